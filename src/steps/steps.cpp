@@ -1,0 +1,271 @@
+// The engine that keeps the row as its steps, grown around the greedy
+// solution (an expanding core, after Pisinger's minimal algorithm).
+//
+// The row `best` of the plain sweep is a non-decreasing step function of the
+// weight: it is known completely by the pairs (weight, total) where it
+// rises. Here a step stands for one set of items: the greedy set (every item
+// more efficient than the break item) with some items near the break item
+// added or removed. Items are taken alternately from both sides of the break
+// item, nearest first: an item after it may be added to any step, an item
+// before it may be removed from any step; a step may weigh more than the
+// capacity as long as items before the break can still be removed.
+//
+// Why the answer is exact. Let `best` be the largest total of a feasible set
+// seen so far (it is always the total of such a set), and suppose a feasible
+// set X has a larger total. Call items "done" once the core has passed them.
+// Then the row holds a step T no weaker than X's choice among the done
+// items: T.weight <= S.weight and T.total >= S.total, where S is X's choice
+// among the done items and the greedy choice among the others. This holds at the start (S is the
+// greedy set) and is kept by each of the three ways a step leaves the row:
+// - Dominance: a step with no less weight and no more total than another
+//   (an earlier one in weight order) is dropped. Whatever completes it
+//   completes the other, to no less total and no more weight.
+// - Bounds: X = S - R + A with R among the items not yet done before the
+//   break and A among those after it. Every item of A is at most as
+//   efficient as the next item to be added (e_a), every item of R at least
+//   as efficient as the next to be removed (e_r), and e_r >= e_a. With room
+//   = capacity - T.weight and T.weight - w(R) + w(A) <= capacity, the gain
+//   v(A) - v(R) <= e_a w(A) - e_r w(R) is at most e_a * room when room >= 0
+//   and e_r * room when room < 0 (then w(A) - w(R) <= room < 0). Totals are
+//   integers, so T + R + A cannot beat T.total + floor(e * room); a step
+//   whose bound is no more than `best` holds no such X. With nothing left to
+//   remove, a step above the capacity can never fit, and with nothing left
+//   to add, the bound of a step that fits is its own total.
+// - Fixing: for any feasible set Y and e_b the break item's efficiency,
+//   v(Y) = sum over Y of (v_i - e_b w_i) + e_b w(Y) <= e_b * capacity + the
+//   terms of Y, which are >= 0 exactly before the break. So a set holding
+//   item j after the break totals at most greedy + v_j + e_b (capacity -
+//   greedy weight - w_j), and one without item j before it at most greedy -
+//   v_j + e_b (capacity - greedy weight + w_j). An item whose bound is no
+//   more than `best` is in no better set than the one found: it keeps its
+//   greedy choice and costs no merge.
+// So once the row is empty, or every item is done (then every step is a
+// whole set, and `best` covers those that fit), no feasible set beats
+// `best`: it is the optimum, which is what the plain sweep computes.
+
+#include "steps.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "item_order.hpp"
+
+namespace {
+
+__extension__ typedef __int128 wide_int;
+
+struct step {
+    std::int64_t weight;
+    std::int64_t total;
+};
+
+// Whether total + floor(room * rate.value / rate.weight) > best, in exact
+// integers: floor(x / y) >= k exactly when x >= k * y, for y > 0. A rate of
+// {0, 1} is that of no item: the bound is the total itself.
+inline bool may_beat(std::int64_t room, std::int64_t total, std::int64_t best, step_item rate) {
+    return wide_int{room} * rate.value >= (wide_int{best} - total + 1) * rate.weight;
+}
+
+constexpr step_item no_item{0, 1};
+
+struct engine {
+    std::int64_t capacity;
+    item_order order;
+    std::int64_t best;
+    // The row is row[0, row_size), in order of weight, totals rising; both
+    // arrays only grow, so that no merge pays for zeroing them.
+    std::vector<step> row;
+    std::vector<step> next;
+    std::size_t row_size;
+    steps_limits limits;
+    std::size_t work;
+    // Items [removed, added) are done: those before the break item may have
+    // been removed, those from it on may have been added.
+    std::size_t removed;
+    std::size_t added;
+};
+
+// The next item to add and to remove, each sorted into place: the rates of
+// the bounds. An exhausted side has no rate; a step above the capacity then
+// has no bound at all, and `has_removable` says so.
+struct rates {
+    step_item add;
+    step_item remove;
+    bool has_removable;
+};
+
+rates next_rates(engine& e) {
+    rates r{no_item, no_item, e.removed > 0};
+    if (e.added < e.order.items.size()) {
+        if (e.added >= e.order.sorted_high) {
+            sort_next_right(e.order);
+        }
+        r.add = e.order.items[e.added];
+    }
+    if (e.removed > 0) {
+        if (e.removed - 1 < e.order.sorted_low) {
+            sort_next_left(e.order);
+        }
+        r.remove = e.order.items[e.removed - 1];
+    }
+    return r;
+}
+
+// Appends `s` to `out` when no earlier step dominates it (`highest` is the
+// largest total before it in weight order) and its bound may beat `best`.
+inline step* emit(step* out, step s, std::int64_t& highest, const engine& e, const rates& r) {
+    if (s.total <= highest) {
+        return out;
+    }
+    highest = s.total;
+    const std::int64_t room = e.capacity - s.weight;
+    if (room >= 0 ? may_beat(room, s.total, e.best, r.add)
+                  : r.has_removable && may_beat(room, s.total, e.best, r.remove)) {
+        *out++ = s;
+    }
+    return out;
+}
+
+// Merges the row with its copy shifted by (weight, value) of one item, added
+// (positive) or removed (negative), into `next`, keeping the steps that no
+// other dominates and whose bound may beat `best`. Of two steps of equal
+// weight the one of larger total comes first, so that the other is dropped
+// as dominated.
+bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total) {
+    const step* const row = e.row.data();
+    const std::size_t m = e.row_size;
+    if (2 * m > e.limits.steps) {
+        return false;
+    }
+    e.work += 2 * m;
+    // The best shifted step that fits: the last one that fits, as totals
+    // rise with weight.
+    const step* const fits =
+        std::upper_bound(row, row + m, e.capacity - shift_weight,
+                         [](std::int64_t w, const step& s) { return w < s.weight; });
+    if (fits != row) {
+        e.best = std::max(e.best, std::prev(fits)->total + shift_total);
+    }
+    const rates r = next_rates(e);
+    if (e.next.size() < 2 * m) {
+        e.next.resize(2 * m);
+    }
+    step* out = e.next.data();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+    const step* kept = row;
+    const step* shifted = row;
+    const step* const end = row + m;
+    while (kept != end && shifted != end) {
+        const step moved{shifted->weight + shift_weight, shifted->total + shift_total};
+        if (kept->weight < moved.weight ||
+            (kept->weight == moved.weight && kept->total >= moved.total)) {
+            out = emit(out, *kept++, highest, e, r);
+        } else {
+            out = emit(out, moved, highest, e, r);
+            ++shifted;
+        }
+    }
+    for (; kept != end; ++kept) {
+        out = emit(out, *kept, highest, e, r);
+    }
+    for (; shifted != end; ++shifted) {
+        out = emit(out, {shifted->weight + shift_weight, shifted->total + shift_total}, highest, e,
+                   r);
+    }
+    const auto count = static_cast<std::size_t>(out - e.next.data());
+    std::swap(e.row, e.next);
+    e.row_size = count;
+    return true;
+}
+
+// Drops the steps whose bound no longer may beat `best`, after an item was
+// fixed: the rates have moved on without a merge.
+void prune(engine& e) {
+    const rates r = next_rates(e);
+    e.work += e.row_size;
+    step* out = e.row.data();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+    for (std::size_t i = 0; i < e.row_size; ++i) {
+        out = emit(out, e.row[i], highest, e, r);
+    }
+    e.row_size = static_cast<std::size_t>(out - e.row.data());
+}
+
+}  // namespace
+
+steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32_t> values,
+                               std::span<const std::int32_t> weights, steps_limits limits) {
+    const std::size_t n = values.size();
+    std::int64_t total_weight = 0;
+    std::int64_t value_sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        total_weight += weights[i];
+        value_sum += values[i];
+    }
+    if (total_weight <= capacity) {
+        return {true, value_sum};
+    }
+    engine e{capacity, {}, 0, {}, {}, 0, limits, 0, 0, 0};
+    e.order.items.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        e.order.items[i] = {values[i], weights[i]};
+    }
+    const break_point b = find_break(e.order, capacity);
+    const std::vector<step_item>& items = e.order.items;
+    const step_item break_item = items[b.index];
+
+    // A first feasible total: the greedy set, then every later item that
+    // still fits, in whatever order they lie.
+    std::int64_t room = capacity - b.weight_before;
+    e.best = b.value_before;
+    for (std::size_t i = b.index + 1; i < n; ++i) {
+        if (items[i].weight <= room) {
+            room -= items[i].weight;
+            e.best += items[i].value;
+        }
+    }
+
+    e.row.push_back({b.weight_before, b.value_before});
+    e.row_size = 1;
+    e.removed = b.index;
+    e.added = b.index;
+    const std::int64_t greedy_room = capacity - b.weight_before;
+    while (e.row_size > 0 && (e.added < n || e.removed > 0)) {
+        if (e.order.work + e.work > limits.work) {
+            return {false, 0};
+        }
+        // Whether the last item was fixed, so that the bounds of the row have
+        // not yet seen the rates move past it.
+        bool stale = false;
+        if (e.added < n) {
+            next_rates(e);
+            const step_item item = items[e.added++];
+            if (may_beat(greedy_room - item.weight, b.value_before + item.value, e.best,
+                         break_item)) {
+                if (!merge(e, item.weight, item.value)) {
+                    return {false, 0};
+                }
+            } else {
+                stale = true;
+            }
+        }
+        if (e.removed > 0) {
+            next_rates(e);
+            const step_item item = items[--e.removed];
+            if (may_beat(greedy_room + item.weight, b.value_before - item.value, e.best,
+                         break_item)) {
+                if (!merge(e, -std::int64_t{item.weight}, -std::int64_t{item.value})) {
+                    return {false, 0};
+                }
+                stale = false;
+            } else {
+                stale = true;
+            }
+        }
+        if (stale) {
+            prune(e);
+        }
+    }
+    return {true, e.best};
+}

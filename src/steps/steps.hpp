@@ -1,0 +1,27 @@
+// The row kept as its steps: the best total whose cost follows the number of
+// steps of the row near the greedy solution, not the capacity.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// How much the engine may do before it gives up: `work` counts steps merged
+// and items ordered, `steps` the most steps it may hold in one row.
+struct steps_limits {
+    std::size_t work;
+    std::size_t steps;
+};
+
+// Either the best total, or that the limits ran out first.
+struct steps_outcome {
+    bool solved;
+    std::int64_t total;
+};
+
+// The largest total value of a set of the items whose weight is at most
+// `capacity`: exactly row[capacity] of the plain downward sweep over the same
+// items. Precondition: every value is positive and every weight lies in
+// [1, capacity]. Throws std::bad_alloc when its arrays cannot be had.
+steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32_t> values,
+                               std::span<const std::int32_t> weights, steps_limits limits);

@@ -1,0 +1,290 @@
+// The row kept as its steps, held to the plain downward sweep (and, where
+// the capacity is too large for it, to every subset) on the classes of
+// instances of the literature and on awkward shapes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "plain_sweep.hpp"
+#include "steps/item_order.hpp"
+#include "steps/steps.hpp"
+
+namespace {
+
+constexpr steps_limits unlimited{std::numeric_limits<std::size_t>::max(),
+                                 std::numeric_limits<std::size_t>::max()};
+
+struct instance {
+    std::int32_t capacity;
+    std::vector<std::int32_t> values;
+    std::vector<std::int32_t> weights;
+};
+
+// The engine's answer for any instance: it takes the items that can change
+// the table, weight 0 apart, as the program gives them.
+steps_outcome steps_answer(const instance& in, steps_limits limits = unlimited) {
+    std::vector<std::int32_t> values;
+    std::vector<std::int32_t> weights;
+    std::int64_t weightless = 0;
+    for (std::size_t i = 0; i < in.values.size(); ++i) {
+        if (in.values[i] > 0 && in.weights[i] <= in.capacity) {
+            if (in.weights[i] == 0) {
+                weightless += in.values[i];
+            } else {
+                values.push_back(in.values[i]);
+                weights.push_back(in.weights[i]);
+            }
+        }
+    }
+    steps_outcome outcome = steps_best_total(in.capacity, values, weights, limits);
+    outcome.total += weightless;
+    return outcome;
+}
+
+// The best total over every subset: the reference where the plain sweep's
+// row would be too long.
+std::int64_t every_subset(const instance& in) {
+    const std::size_t n = in.values.size();
+    std::int64_t best = 0;
+    for (std::uint64_t set = 0; set < (std::uint64_t{1} << n); ++set) {
+        std::int64_t weight = 0;
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if ((set >> i & 1) != 0) {
+                weight += in.weights[i];
+                total += in.values[i];
+            }
+        }
+        if (weight <= in.capacity) {
+            best = std::max(best, total);
+        }
+    }
+    return best;
+}
+
+enum class kind {
+    uncorrelated,
+    weakly,
+    strongly,
+    inverse_strongly,
+    almost_strongly,
+    subset_sum,
+    similar_weights,
+    equal_rates,
+};
+
+const char* kind_name(kind k) {
+    constexpr const char* names[] = {"uncorrelated",
+                                     "weakly correlated",
+                                     "strongly correlated",
+                                     "inverse strongly correlated",
+                                     "almost strongly correlated",
+                                     "subset sum",
+                                     "similar weights",
+                                     "equal rates"};
+    return names[static_cast<int>(k)];
+}
+
+// An instance of one class, coefficients up to `range`, the capacity a
+// share of the total weight (1/101 to all of it, or beyond).
+instance class_instance(std::mt19937_64& random, kind k, std::size_t n, std::int64_t range) {
+    auto pick = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+    };
+    instance in{0, {}, {}};
+    std::int64_t total_weight = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int64_t w = pick(1, range);
+        std::int64_t v = 0;
+        switch (k) {
+            case kind::uncorrelated:
+                v = pick(1, range);
+                break;
+            case kind::weakly:
+                v = std::max<std::int64_t>(1, pick(w - range / 10, w + range / 10));
+                break;
+            case kind::strongly:
+                v = w + range / 10;
+                break;
+            case kind::inverse_strongly:
+                v = pick(1, range);
+                w = v + range / 10;
+                break;
+            case kind::almost_strongly:
+                v = pick(w + range / 10 - range / 500, w + range / 10 + range / 500);
+                break;
+            case kind::subset_sum:
+                v = w;
+                break;
+            case kind::similar_weights:
+                w = pick(range * 100, range * 100 + range / 10);
+                v = pick(1, range);
+                break;
+            case kind::equal_rates:
+                // A few rates, each shared by many items: ties everywhere,
+                // the break item among them.
+                w = pick(1, range / 4 + 1);
+                v = w * pick(1, 3);
+                break;
+        }
+        in.values.push_back(static_cast<std::int32_t>(v));
+        in.weights.push_back(static_cast<std::int32_t>(w));
+        total_weight += w;
+    }
+    in.capacity = static_cast<std::int32_t>(
+        std::min<std::int64_t>(total_weight * pick(1, 110) / 101, 2000000));
+    return in;
+}
+
+constexpr kind every_kind[] = {kind::uncorrelated,     kind::weakly,          kind::strongly,
+                               kind::inverse_strongly, kind::almost_strongly, kind::subset_sum,
+                               kind::similar_weights,  kind::equal_rates};
+
+TEST(steps, match_the_plain_sweep_on_every_class) {
+    std::mt19937_64 random(2026);
+    for (kind k : every_kind) {
+        for (int round = 0; round < 300; ++round) {
+            const auto n = static_cast<std::size_t>(round % 3 == 0 ? round % 7 : 5 + round % 60);
+            const std::int64_t range = std::int64_t{10} << (3 * (round % 4));
+            instance in = class_instance(random, k, n, k == kind::similar_weights ? 10 : range);
+            const steps_outcome got = steps_answer(in);
+            ASSERT_TRUE(got.solved);
+            ASSERT_EQ(got.total, plain_sweep(in.capacity, in.values, in.weights))
+                << kind_name(k) << ", round " << round << ", capacity " << in.capacity << ", " << n
+                << " items";
+        }
+    }
+}
+
+TEST(steps, match_every_subset_at_capacities_beyond_a_row) {
+    // Heavy items, capacities up to 2^31 - 1 and totals beyond 2^31.
+    std::mt19937_64 random(31);
+    auto pick = [&](std::int64_t low, std::int64_t high) {
+        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+    };
+    for (int round = 0; round < 400; ++round) {
+        instance in{0, {}, {}};
+        const auto n = static_cast<std::size_t>(pick(1, 16));
+        std::int64_t total_weight = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t w = pick(1, round % 2 == 0 ? 2147483647 : 100000000);
+            in.weights.push_back(static_cast<std::int32_t>(w));
+            in.values.push_back(static_cast<std::int32_t>(round % 3 == 0 ? 2147483647 - pick(0, 3)
+                                                                         : pick(1, 2147483647)));
+            total_weight += w;
+        }
+        in.capacity = static_cast<std::int32_t>(
+            round % 5 == 0 ? 2147483647 : std::min<std::int64_t>(total_weight / 2, 2147483647));
+        const steps_outcome got = steps_answer(in);
+        ASSERT_TRUE(got.solved);
+        ASSERT_EQ(got.total, every_subset(in)) << "round " << round;
+    }
+}
+
+TEST(steps, answer_awkward_shapes) {
+    const std::vector<std::pair<instance, std::int64_t>> cases = {
+        {{0, {5, 6}, {1, 0}}, 6},
+        {{4, {9}, {4}}, 9},
+        {{3, {9}, {4}}, 0},
+        {{10, {-5}, {1}}, 0},
+        {{0, {7, -4}, {0, 0}}, 7},
+        {{10, {5}, {3}}, 5},
+        {{5, {4, 5, 3}, {2, 3, 1}}, 9},
+        {{5, {3, 5, 4}, {1, 3, 2}}, 9},
+        {{7, {}, {}}, 0},
+        // All items fit.
+        {{100, {1, 2, 3}, {10, 20, 30}}, 6},
+        // Equal rates, the optimum needs the break item left out.
+        {{10, {6, 6, 10}, {6, 6, 10}}, 10},
+        {{10, {3, 3, 3, 3, 10}, {3, 3, 3, 3, 10}}, 10},
+        // The most efficient item is not in the optimum.
+        {{10, {12, 10, 10}, {6, 5, 5}}, 20},
+        {{2, {2147483647, 2147483647}, {1, 1}}, 4294967294},
+        {{2147483647, {2147483647, 2147483647, 5}, {2147483647, 2147483646, 1}}, 2147483652},
+    };
+    for (const auto& [in, expected] : cases) {
+        const steps_outcome got = steps_answer(in);
+        ASSERT_TRUE(got.solved);
+        EXPECT_EQ(got.total, expected) << "capacity " << in.capacity;
+    }
+}
+
+TEST(steps, either_answer_exactly_or_give_up_at_any_limit) {
+    std::mt19937_64 random(77);
+    for (kind k : every_kind) {
+        for (int round = 0; round < 40; ++round) {
+            const instance in =
+                class_instance(random, k, 40, k == kind::similar_weights ? 10 : 1000);
+            const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+            for (std::size_t budget : {std::size_t{0}, std::size_t{10}, std::size_t{100},
+                                       std::size_t{1000}, std::size_t{100000}}) {
+                for (std::size_t steps : {std::size_t{1}, std::size_t{8}, std::size_t{64},
+                                          std::numeric_limits<std::size_t>::max()}) {
+                    const steps_outcome got = steps_answer(in, {budget, steps});
+                    if (got.solved) {
+                        ASSERT_EQ(got.total, expected) << kind_name(k) << ", round " << round;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(steps, order_items_around_the_break_item) {
+    // After the break is found and every interval sorted in, the items are
+    // in order of efficiency, the break item is the first that no longer
+    // fits, and nothing was lost or made up.
+    std::mt19937_64 random(5);
+    for (int round = 0; round < 200; ++round) {
+        const auto n = static_cast<std::size_t>(2 + round % 300);
+        item_order order{{}, 0, 0, {}, {}, 0, 1};
+        std::int64_t total_weight = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto w = static_cast<std::int32_t>(1 + random() % (round % 2 == 0 ? 5 : 1000));
+            const auto v = static_cast<std::int32_t>(1 + random() % (round % 3 == 0 ? 3 : 1000));
+            order.items.push_back({v, w});
+            total_weight += w;
+        }
+        std::vector<step_item> given = order.items;
+        const std::int64_t capacity = total_weight * (1 + round % 99) / 100;
+        const break_point b = find_break(order, capacity);
+        ASSERT_LE(order.sorted_low, b.index);
+        ASSERT_LT(b.index, order.sorted_high);
+        while (sort_next_right(order)) {
+        }
+        while (sort_next_left(order)) {
+        }
+        ASSERT_EQ(order.sorted_low, 0u);
+        ASSERT_EQ(order.sorted_high, n);
+        for (std::size_t i = 1; i < n; ++i) {
+            ASSERT_FALSE(more_efficient(order.items[i], order.items[i - 1])) << "round " << round;
+        }
+        std::int64_t weight = 0;
+        std::int64_t value = 0;
+        for (std::size_t i = 0; i < b.index; ++i) {
+            weight += order.items[i].weight;
+            value += order.items[i].value;
+        }
+        ASSERT_EQ(weight, b.weight_before);
+        ASSERT_EQ(value, b.value_before);
+        ASSERT_LE(weight, capacity);
+        ASSERT_GT(weight + order.items[b.index].weight, capacity);
+        auto key = [](step_item a, step_item c) {
+            return a.value != c.value ? a.value < c.value : a.weight < c.weight;
+        };
+        std::sort(given.begin(), given.end(), key);
+        std::vector<step_item> kept = order.items;
+        std::sort(kept.begin(), kept.end(), key);
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(kept[i].value, given[i].value);
+            ASSERT_EQ(kept[i].weight, given[i].weight);
+        }
+    }
+}
+
+}  // namespace
