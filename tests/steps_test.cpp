@@ -288,3 +288,25 @@ TEST(steps, order_items_around_the_break_item) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(steps, solve_easy_classes_with_little_work) {
+    // Bounds and fixed items keep the row short where items differ in
+    // efficiency: a few dozen steps per item at most, the ordering
+    // included. An engine that bounds or fixes less still answers, but
+    // not within this.
+    std::mt19937_64 random(8);
+    for (kind k : {kind::uncorrelated, kind::weakly, kind::similar_weights}) {
+        for (int round = 0; round < 20; ++round) {
+            const instance in =
+                class_instance(random, k, 2000, k == kind::similar_weights ? 10 : 100000);
+            const steps_outcome got = steps_answer(in);
+            const std::size_t most = (k == kind::similar_weights ? 150 : 40) * in.values.size();
+            ASSERT_TRUE(got.solved);
+            EXPECT_LE(got.work, most) << kind_name(k) << ", round " << round;
+        }
+    }
+}
+
+}  // namespace

@@ -204,7 +204,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
         value_sum += values[i];
     }
     if (total_weight <= capacity) {
-        return {true, value_sum};
+        return {true, value_sum, 0};
     }
     engine e{capacity, {}, 0, {}, {}, 0, limits, 0, 0, 0};
     e.order.items.resize(n);
@@ -233,7 +233,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     const std::int64_t greedy_room = capacity - b.weight_before;
     while (e.row_size > 0 && (e.added < n || e.removed > 0)) {
         if (e.order.work + e.work > limits.work) {
-            return {false, 0};
+            return {false, 0, e.order.work + e.work};
         }
         // Whether the last item was fixed, so that the bounds of the row have
         // not yet seen the rates move past it.
@@ -244,7 +244,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
             if (may_beat(greedy_room - item.weight, b.value_before + item.value, e.best,
                          break_item)) {
                 if (!merge(e, item.weight, item.value)) {
-                    return {false, 0};
+                    return {false, 0, e.order.work + e.work};
                 }
             } else {
                 stale = true;
@@ -256,7 +256,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
             if (may_beat(greedy_room + item.weight, b.value_before - item.value, e.best,
                          break_item)) {
                 if (!merge(e, -std::int64_t{item.weight}, -std::int64_t{item.value})) {
-                    return {false, 0};
+                    return {false, 0, e.order.work + e.work};
                 }
                 stale = false;
             } else {
@@ -267,5 +267,5 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
             prune(e);
         }
     }
-    return {true, e.best};
+    return {true, e.best, e.order.work + e.work};
 }

@@ -13,10 +13,12 @@ struct steps_limits {
     std::size_t steps;
 };
 
-// Either the best total, or that the limits ran out first.
+// Either the best total, or that the limits ran out first; and the work it
+// took, in the units of `steps_limits::work`.
 struct steps_outcome {
     bool solved;
     std::int64_t total;
+    std::size_t work;
 };
 
 // The largest total value of a set of the items whose weight is at most
