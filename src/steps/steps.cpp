@@ -49,25 +49,22 @@
 #include <limits>
 #include <vector>
 
+#include "bound.hpp"
+#include "count_bound.hpp"
 #include "item_order.hpp"
 
 namespace {
 
-__extension__ typedef __int128 wide_int;
-
+// A step: one set of items, its weight, total and number of items.
 struct step {
     std::int64_t weight;
     std::int64_t total;
+    std::int64_t count;
 };
 
-// Whether total + floor(room * rate.value / rate.weight) > best, in exact
-// integers: floor(x / y) >= k exactly when x >= k * y, for y > 0. A rate of
-// {0, 1} is that of no item: the bound is the total itself.
-inline bool may_beat(std::int64_t room, std::int64_t total, std::int64_t best, step_item rate) {
-    return wide_int{room} * rate.value >= (wide_int{best} - total + 1) * rate.weight;
+exact_rate rate_of(step_item item) {
+    return {item.value, item.weight};
 }
-
-constexpr step_item no_item{0, 1};
 
 struct engine {
     std::int64_t capacity;
@@ -84,32 +81,43 @@ struct engine {
     // been removed, those from it on may have been added.
     std::size_t removed;
     std::size_t added;
+    count_bound counts;
+    // What the count bound adds to a step's total before its count is
+    // taken off: shift * (the most items, or the fewest beating `best`).
+    std::int64_t count_term;
 };
 
 // The next item to add and to remove, each sorted into place: the rates of
-// the bounds. An exhausted side has no rate; a step above the capacity then
-// has no bound at all, and `has_removable` says so.
+// the bounds. An exhausted side has no rate: a step that fits is then
+// bounded by its own total, and one above the capacity can never fit.
 struct rates {
-    step_item add;
-    step_item remove;
-    bool has_removable;
+    exact_rate add;
+    exact_rate remove;
 };
 
 rates next_rates(engine& e) {
-    rates r{no_item, no_item, e.removed > 0};
+    rates r{no_rate, nothing_removable};
     if (e.added < e.order.items.size()) {
         if (e.added >= e.order.sorted_high) {
             sort_next_right(e.order);
         }
-        r.add = e.order.items[e.added];
+        r.add = rate_of(e.order.items[e.added]);
     }
     if (e.removed > 0) {
         if (e.removed - 1 < e.order.sorted_low) {
             sort_next_left(e.order);
         }
-        r.remove = e.order.items[e.removed - 1];
+        r.remove = rate_of(e.order.items[e.removed - 1]);
     }
     return r;
+}
+
+void update_count_term(engine& e) {
+    if (e.counts.active) {
+        e.count_term =
+            e.counts.shift *
+            (e.counts.shift >= 0 ? e.counts.most_items : fewest_items_beating(e.counts, e.best));
+    }
 }
 
 // Appends `s` to `out` when no earlier step dominates it (`highest` is the
@@ -120,10 +128,15 @@ inline step* emit(step* out, step s, std::int64_t& highest, const engine& e, con
     }
     highest = s.total;
     const std::int64_t room = e.capacity - s.weight;
-    if (room >= 0 ? may_beat(room, s.total, e.best, r.add)
-                  : r.has_removable && may_beat(room, s.total, e.best, r.remove)) {
-        *out++ = s;
+    if (!may_beat(room, s.total, e.best, room >= 0 ? r.add : r.remove)) {
+        return out;
     }
+    if (e.counts.active &&
+        !may_beat(room, s.total + e.count_term - e.counts.shift * s.count, e.best,
+                  room >= 0 ? e.counts.add_rate : e.counts.remove_rate)) {
+        return out;
+    }
+    *out++ = s;
     return out;
 }
 
@@ -132,7 +145,8 @@ inline step* emit(step* out, step s, std::int64_t& highest, const engine& e, con
 // other dominates and whose bound may beat `best`. Of two steps of equal
 // weight the one of larger total comes first, so that the other is dropped
 // as dominated.
-bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total) {
+bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total,
+           std::int64_t shift_count) {
     const step* const row = e.row.data();
     const std::size_t m = e.row_size;
     if (2 * m > e.limits.steps) {
@@ -147,6 +161,7 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total) {
     if (fits != row) {
         e.best = std::max(e.best, std::prev(fits)->total + shift_total);
     }
+    update_count_term(e);
     const rates r = next_rates(e);
     if (e.next.size() < 2 * m) {
         e.next.resize(2 * m);
@@ -157,7 +172,8 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total) {
     const step* shifted = row;
     const step* const end = row + m;
     while (kept != end && shifted != end) {
-        const step moved{shifted->weight + shift_weight, shifted->total + shift_total};
+        const step moved{shifted->weight + shift_weight, shifted->total + shift_total,
+                         shifted->count + shift_count};
         if (kept->weight < moved.weight ||
             (kept->weight == moved.weight && kept->total >= moved.total)) {
             out = emit(out, *kept++, highest, e, r);
@@ -170,8 +186,10 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total) {
         out = emit(out, *kept, highest, e, r);
     }
     for (; shifted != end; ++shifted) {
-        out = emit(out, {shifted->weight + shift_weight, shifted->total + shift_total}, highest, e,
-                   r);
+        out = emit(out,
+                   {shifted->weight + shift_weight, shifted->total + shift_total,
+                    shifted->count + shift_count},
+                   highest, e, r);
     }
     const auto count = static_cast<std::size_t>(out - e.next.data());
     std::swap(e.row, e.next);
@@ -182,6 +200,7 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total) {
 // Drops the steps whose bound no longer may beat `best`, after an item was
 // fixed: the rates have moved on without a merge.
 void prune(engine& e) {
+    update_count_term(e);
     const rates r = next_rates(e);
     e.work += e.row_size;
     step* out = e.row.data();
@@ -206,14 +225,14 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     if (total_weight <= capacity) {
         return {true, value_sum, 0};
     }
-    engine e{capacity, {}, 0, {}, {}, 0, limits, 0, 0, 0};
+    engine e{capacity, {}, 0, {}, {}, 0, limits, 0, 0, 0, {}, 0};
     e.order.items.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         e.order.items[i] = {values[i], weights[i]};
     }
     const break_point b = find_break(e.order, capacity);
     const std::vector<step_item>& items = e.order.items;
-    const step_item break_item = items[b.index];
+    const exact_rate break_rate = rate_of(items[b.index]);
 
     // A first feasible total: the greedy set, then every later item that
     // still fits, in whatever order they lie.
@@ -226,7 +245,9 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
         }
     }
 
-    e.row.push_back({b.weight_before, b.value_before});
+    e.counts =
+        make_count_bound(e.order, b.index, capacity, b.weight_before, b.value_before, e.best);
+    e.row.push_back({b.weight_before, b.value_before, static_cast<std::int64_t>(b.index)});
     e.row_size = 1;
     e.removed = b.index;
     e.added = b.index;
@@ -242,8 +263,8 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
             next_rates(e);
             const step_item item = items[e.added++];
             if (may_beat(greedy_room - item.weight, b.value_before + item.value, e.best,
-                         break_item)) {
-                if (!merge(e, item.weight, item.value)) {
+                         break_rate)) {
+                if (!merge(e, item.weight, item.value, 1)) {
                     return {false, 0, e.order.work + e.work};
                 }
             } else {
@@ -254,8 +275,8 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
             next_rates(e);
             const step_item item = items[--e.removed];
             if (may_beat(greedy_room + item.weight, b.value_before - item.value, e.best,
-                         break_item)) {
-                if (!merge(e, -std::int64_t{item.weight}, -std::int64_t{item.value})) {
+                         break_rate)) {
+                if (!merge(e, -std::int64_t{item.weight}, -std::int64_t{item.value}, -1)) {
                     return {false, 0, e.order.work + e.work};
                 }
                 stale = false;
