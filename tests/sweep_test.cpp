@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr sweep_schedule every_schedule[] = {sweep_schedule::chosen, sweep_schedule::one_by_one,
-                                             sweep_schedule::tiled};
-
 // One sweep version with one schedule and one entry width: every path the
 // table can take.
 struct path {
@@ -342,9 +339,9 @@ TEST(sweep_versions, sweep_every_entry_of_a_row_beyond_l2_like_the_plain_sweep) 
     }
 }
 
-TEST(sweep_versions, portable_is_always_last) {
+TEST(sweep_versions, scalar_is_always_last) {
     ASSERT_FALSE(supported_isas().empty());
-    EXPECT_EQ(supported_isas().back(), sweep_isa::portable);
+    EXPECT_EQ(supported_isas().back(), sweep_isa::scalar);
     EXPECT_EQ(chosen_isa(), supported_isas().front());
 }
 
