@@ -73,9 +73,9 @@ std::int64_t relaxation_bound(const prepared_instance& prepared, std::int64_t ca
             low = middle + 1;
         }
     }
-    const wide_unsigned scaled = bound_for_rate(prepared, capacity, low).scaled;
-    // Rounded up: the bound must stay above every total.
-    const wide_unsigned bound = (scaled + ((wide_unsigned{1} << rate_bits) - 1)) >> rate_bits;
+    // Rounded down: every total is a whole number, so the whole part of a
+    // bound is a bound.
+    const wide_unsigned bound = bound_for_rate(prepared, capacity, low).scaled >> rate_bits;
     return static_cast<std::int64_t>(
         std::min<wide_unsigned>(bound, std::numeric_limits<std::int64_t>::max()));
 }

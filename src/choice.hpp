@@ -31,7 +31,7 @@ row_choice choose_row(const prepared_instance& prepared);
 // weight is at most `capacity` (at most prepared.capacity), computed in
 // place, in passes over the items: it never allocates. It is the linear
 // relaxation's bound, or above it by at most max(capacity, total
-// weight) / 2^32 and rounding.
+// weight) / 2^32, rounded down.
 std::int64_t relaxation_bound(const prepared_instance& prepared, std::int64_t capacity);
 
 // Whether no entry and no candidate of the row, which ends at
