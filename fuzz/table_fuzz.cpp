@@ -1,6 +1,6 @@
 // Every path of the table, each way of keeping the row and each sweep
-// version at each entry width, against the plain downward sweep, on small instances decoded from
-// the bytes.
+// version at each entry width, against the plain downward sweep, on small
+// instances decoded from the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
