@@ -281,6 +281,10 @@ void expect_whole_row(sweep_isa isa, sweep_schedule schedule, const instance& in
                                      << in.capacity << ", " << in.values.size() << " items";
 }
 
+void PrintTo(sweep_isa isa, std::ostream* out) {
+    *out << isa_name(isa);
+}
+
 class every_isa_row : public testing::TestWithParam<sweep_isa> {
 protected:
     void SetUp() override {
