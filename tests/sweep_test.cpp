@@ -19,6 +19,11 @@
 #include "table_case.hpp"
 #include "whole_row.hpp"
 
+// Found by GoogleTest beside the enum, in the global namespace.
+void PrintTo(sweep_isa isa, std::ostream* out) {
+    *out << isa_name(isa);
+}
+
 namespace {
 
 // One sweep version with one schedule and one entry width: every path the
@@ -279,10 +284,6 @@ void expect_whole_row(sweep_isa isa, sweep_schedule schedule, const instance& in
     }
     EXPECT_TRUE(differences.empty()) << differences.size() << " entries differ, capacity "
                                      << in.capacity << ", " << in.values.size() << " items";
-}
-
-void PrintTo(sweep_isa isa, std::ostream* out) {
-    *out << isa_name(isa);
 }
 
 class every_isa_row : public testing::TestWithParam<sweep_isa> {
