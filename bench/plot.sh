@@ -25,7 +25,7 @@ awk -F, -v dir="$work" '
 
 plots=""
 for version in textbook avx512 avx512_32 avx512_one_by_one avx512_32_one_by_one avx2 avx2_32 \
-    avx2_one_by_one avx2_32_one_by_one portable portable_32; do
+    avx2_one_by_one avx2_32_one_by_one scalar scalar_32; do
     [ -f "$work/$version.dat" ] || continue
     title=${version%_one_by_one}
     title=${title/_32/, 32-bit entries}

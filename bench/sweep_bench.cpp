@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep.hpp"
+#include "dense/dispatch.hpp"
 #include "textbook_sweep.hpp"
 
 namespace {
@@ -50,7 +50,7 @@ template <typename entry>
 void bench_version(benchmark::State& state, sweep_isa isa, sweep_schedule schedule) {
     workload<entry> load = make_workload<entry>(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sweep_items(isa, schedule, std::span<entry>(load.row),
+        benchmark::DoNotOptimize(dense_sweep(isa, schedule, std::span<entry>(load.row),
                                              load.weight_around, 3 * load.weight_around,
                                              load.values, load.weights));
         benchmark::ClobberMemory();

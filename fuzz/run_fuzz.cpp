@@ -7,12 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "captured_run.hpp"
+#include "extraction.hpp"
 #include "plain_sweep.hpp"
 
 namespace {
@@ -23,45 +22,36 @@ struct outcome {
     std::int64_t total;
 };
 
-// Reads the instance as the standard extraction does and applies the
-// program's rules. Leaves `too_large` set where the instance is too large to
-// check quickly, in which case nothing is expected.
+// Reads the instance with the standard extraction (tests/extraction.hpp,
+// the reader's own oracle) and applies the program's rules. Leaves
+// `too_large` set where the instance is too large to check quickly, in
+// which case nothing is expected.
 outcome expected_outcome(const std::string& bytes, bool& too_large) {
-    std::istringstream stream(bytes);
-    // 1: a number; 0: no number (the end or junk); -1: out of range.
-    auto next = [&](std::int32_t& field) {
-        std::int32_t value = 0;
-        if (stream >> value) {
-            field = value;
-            return 1;
-        }
-        return value == std::numeric_limits<std::int32_t>::max() ||
-                       value == std::numeric_limits<std::int32_t>::min()
-                   ? -1
-                   : 0;
-    };
-    std::int32_t count = 0;
-    std::int32_t capacity = 0;
-    if (next(count) != 1 || next(capacity) != 1 || count < 0 || capacity < 0) {
+    const extraction read = standard_extraction(bytes);
+    const std::vector<std::int32_t>& fields = read.fields;
+    if (fields.size() < 2 || fields[0] < 0 || fields[1] < 0) {
         return {false, 0};
     }
+    const std::int32_t count = fields[0];
+    const std::int32_t capacity = fields[1];
     if ((std::int64_t{count} + 1) * (std::int64_t{capacity} + 1) > 2000000) {
         too_large = true;
+        return {false, 0};
+    }
+    // Fields after the last item are never read; a field out of range among
+    // the items is a refusal, and any other stop leaves the rest 0.
+    const auto wanted = 2 + 2 * static_cast<std::size_t>(count);
+    if (fields.size() < wanted && read.stop == read_status::out_of_range) {
         return {false, 0};
     }
     std::vector<std::int32_t> values(static_cast<std::size_t>(count));
     std::vector<std::int32_t> weights(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const int value = next(values[i]);
-        if (value < 0) {
+        const std::size_t at = 2 + 2 * i;
+        values[i] = at < fields.size() ? fields[at] : 0;
+        weights[i] = at + 1 < fields.size() ? fields[at + 1] : 0;
+        if (weights[i] < 0) {
             return {false, 0};
-        }
-        const int weight = value == 1 ? next(weights[i]) : 0;
-        if (weight < 0 || weights[i] < 0) {
-            return {false, 0};
-        }
-        if (weight == 0) {
-            break;
         }
     }
     return {true, plain_sweep(capacity, values, weights)};

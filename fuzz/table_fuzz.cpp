@@ -1,5 +1,6 @@
-// Every path of the table, each sweep version at each entry width, against
-// the plain downward sweep, on small instances decoded from the bytes.
+// Every path of the table, each way of keeping the row and each sweep
+// version at each entry width, against the plain downward sweep, on small
+// instances decoded from the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::abort();
                 }
             }
+        }
+    }
+    for (row_keeping keeping : every_row_keeping) {
+        const std::int64_t actual = best_total_kept(keeping, capacity, values, weights);
+        if (actual != expected) {
+            std::cerr << row_keeping_name(keeping) << ": " << actual << ", the plain sweep "
+                      << expected << ", capacity " << capacity << ", " << values.size()
+                      << " items\n";
+            std::abort();
         }
     }
     return 0;

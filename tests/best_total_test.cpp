@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "random_instance.hpp"
 #include "table_case.hpp"
 
 namespace {
@@ -67,48 +68,72 @@ std::int64_t exhaustive_best(std::int32_t capacity, const std::vector<std::int32
     return best;
 }
 
+// Small instances of every shape: weights 0, above the capacity and the
+// largest, values of 0, below it and near 2^31.
+instance random_small_instance(std::mt19937_64& random) {
+    instance in{static_cast<std::int32_t>(pick(random, 0, 3) == 0 ? pick(random, 0, 3)
+                                                                  : pick(random, 0, 60)),
+                {},
+                {}};
+    const std::int64_t n = pick(random, 0, 12);
+    for (std::int64_t i = 0; i < n; ++i) {
+        std::int64_t weight = pick(random, 0, std::max(in.capacity, 1));
+        switch (pick(random, 0, 5)) {
+            case 0:
+                weight = 0;
+                break;
+            case 1:
+                weight = in.capacity + pick(random, 1, 5);
+                break;
+            case 2:
+                weight = pick(random, 0, 1) == 0 ? max32 : 1;
+                break;
+        }
+        std::int64_t value = pick(random, 1, 1000);
+        switch (pick(random, 0, 4)) {
+            case 0:
+                value = pick(random, min32, 0);
+                break;
+            case 1:
+                value = max32 - pick(random, 0, 3);
+                break;
+            case 2:
+                value = 0;
+                break;
+        }
+        push_item(in, value, weight);
+    }
+    return in;
+}
+
 TEST(best_total_property, matches_every_subset_on_random_small_instances) {
     std::mt19937_64 random(20261211);
-    auto pick = [&](std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
-    };
     for (int round = 0; round < 4000; ++round) {
-        const auto capacity = static_cast<std::int32_t>(pick(0, 3) == 0 ? pick(0, 3) : pick(0, 60));
-        const auto n = static_cast<std::size_t>(pick(0, 12));
-        std::vector<std::int32_t> values(n);
-        std::vector<std::int32_t> weights(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            switch (pick(0, 5)) {
-                case 0:
-                    weights[i] = 0;
-                    break;
-                case 1:
-                    weights[i] = static_cast<std::int32_t>(capacity + pick(1, 5));
-                    break;
-                case 2:
-                    weights[i] = pick(0, 1) == 0 ? max32 : 1;
-                    break;
-                default:
-                    weights[i] = static_cast<std::int32_t>(pick(0, std::max(capacity, 1)));
-            }
-            switch (pick(0, 4)) {
-                case 0:
-                    values[i] = static_cast<std::int32_t>(pick(min32, 0));
-                    break;
-                case 1:
-                    values[i] = static_cast<std::int32_t>(max32 - pick(0, 3));
-                    break;
-                case 2:
-                    values[i] = 0;
-                    break;
-                default:
-                    values[i] = static_cast<std::int32_t>(pick(1, 1000));
-            }
-        }
-        ASSERT_EQ(best_total(capacity, values, weights), exhaustive_best(capacity, values, weights))
-            << "round " << round << ", capacity " << capacity << ", " << n << " items";
+        const instance in = random_small_instance(random);
+        ASSERT_EQ(best_total(in.capacity, in.values, in.weights),
+                  exhaustive_best(in.capacity, in.values, in.weights))
+            << "round " << round << ", capacity " << in.capacity << ", " << in.values.size()
+            << " items";
     }
 }
+
+class every_way_of_keeping_the_row : public testing::TestWithParam<row_keeping> {};
+
+TEST_P(every_way_of_keeping_the_row, matches_every_subset_on_random_small_instances) {
+    std::mt19937_64 random(1202);
+    for (int round = 0; round < 4000; ++round) {
+        const instance in = random_small_instance(random);
+        ASSERT_EQ(best_total_kept(GetParam(), in.capacity, in.values, in.weights),
+                  exhaustive_best(in.capacity, in.values, in.weights))
+            << "round " << round << ", capacity " << in.capacity << ", " << in.values.size()
+            << " items";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ways, every_way_of_keeping_the_row, testing::ValuesIn(every_row_keeping),
+                         [](const testing::TestParamInfo<row_keeping>& row) {
+                             return std::string(row_keeping_name(row.param));
+                         });
 
 TEST(best_total, keeps_64_bit_entries_for_more_items_than_it_bounds) {
     // Over four million items whose values add up past 2^31: too many to sort

@@ -44,6 +44,38 @@ check_limited() {
     verify "$2 (ulimit -v $1)" "$3" "$4" "${5-}" $?
 }
 
+# check_limit_range INPUT ANSWER LOW HIGH STEP
+# runs under every address-space limit from LOW to HIGH KiB by STEP: each
+# gives the answer, or exactly one line "knapsack: not enough memory for ..."
+# and status 1, never a crash. Limits below what the dynamic loader needs
+# (status 127 before the program starts) are passed over; the range must
+# reach both outcomes.
+check_limit_range() {
+    local input=$1 answer=$2 k status answered=0 refused=0 bad=""
+    printf '%b' "$input" >"$tmp/in"
+    for ((k = $3; k <= $4; k += $5)); do
+        (ulimit -v "$k" && exec "$knapsack" <"$tmp/in" >"$tmp/out" 2>"$tmp/err")
+        status=$?
+        if [ "$status" = 127 ] && grep -q 'error while loading shared libraries' "$tmp/err"; then
+            continue
+        fi
+        if [ "$status" = 0 ] && [ "$(cat "$tmp/out")" = "$answer" ] && [ ! -s "$tmp/err" ]; then
+            answered=$((answered + 1))
+        elif [ "$status" = 1 ] && [ ! -s "$tmp/out" ] && [ "$(wc -l <"$tmp/err")" = 1 ] &&
+            grep -q '^knapsack: not enough memory for ' "$tmp/err"; then
+            refused=$((refused + 1))
+        else
+            bad+=" $k (status $status, stderr $(head -c 100 "$tmp/err" | tr '\n' ' '))"
+        fi
+    done
+    cases=$((cases + 1))
+    if [ -n "$bad" ] || [ "$answered" = 0 ] || [ "$refused" = 0 ]; then
+        failures=$((failures + 1))
+        printf 'FAIL: limits %s to %s KiB on %q: %s answers, %s refusals; wrong at:%s\n' \
+            "$3" "$4" "$input" "$answered" "$refused" "${bad:- none}"
+    fi
+}
+
 results() {
     check '0 10' '0' 0
     check '1 5 3 10' '0' 0
@@ -121,6 +153,10 @@ limits() {
     check_limited 307200 '1 2147483647 5 2147483647' '' 1 'knapsack: not enough memory for the table'
     # The same run fits when memory allows.
     check_limited 1048576 '1 100000000 1 100000000' '1' 0
+    # Limits so tight that the input buffer, then the item arrays (200,000
+    # items, 1.6 MB), then the table (3,000,001 entries) cannot be had.
+    check_limit_range '200000 3000000 5 3000000 7 1' 7 4000 24000 50
+    check_limit_range '3 5 4 2 5 3 3 1' 9 4000 9000 25
 }
 
 "$group"

@@ -1,6 +1,9 @@
-// Every sweep version this machine supports, held to the plain downward sweep.
+// Every version of the dense sweep, held to the plain downward sweep. Each
+// test runs for every version the program has; a version this machine
+// cannot run is skipped by name, so a run says what it did not test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,16 +15,19 @@
 
 #include "best_total.hpp"
 #include "plain_sweep.hpp"
+#include "random_instance.hpp"
 #include "table_case.hpp"
 #include "whole_row.hpp"
 
+// Found by GoogleTest beside the enum, in the global namespace.
+void PrintTo(sweep_isa isa, std::ostream* out) {
+    *out << isa_name(isa);
+}
+
 namespace {
 
-constexpr sweep_schedule every_schedule[] = {sweep_schedule::chosen, sweep_schedule::one_by_one,
-                                             sweep_schedule::tiled};
-
 // One sweep version with one schedule and one entry width: every path the
-// table can take.
+// dense sweep can take.
 struct path {
     sweep_isa isa;
     sweep_schedule schedule;
@@ -30,7 +36,7 @@ struct path {
 
 std::vector<path> every_path() {
     std::vector<path> paths;
-    for (sweep_isa isa : supported_isas()) {
+    for (sweep_isa isa : every_isa) {
         for (sweep_schedule schedule : every_schedule) {
             paths.push_back({isa, schedule, entry_width::narrowest});
             paths.push_back({isa, schedule, entry_width::wide});
@@ -46,79 +52,73 @@ void PrintTo(const path& p, std::ostream* out) {
 
 class every_version : public testing::TestWithParam<path> {
 protected:
+    void SetUp() override {
+        if (!isa_supported(GetParam().isa)) {
+            GTEST_SKIP() << isa_name(GetParam().isa) << " not supported";
+        }
+    }
+
     static std::int64_t best(std::int32_t capacity, std::span<const std::int32_t> values,
                              std::span<const std::int32_t> weights) {
         const path& p = GetParam();
         return best_total_with(p.isa, p.schedule, p.width, capacity, values, weights);
     }
-};
 
-struct instance {
-    std::int32_t capacity;
-    std::vector<std::int32_t> values;
-    std::vector<std::int32_t> weights;
+    // Whether the path gives the plain sweep's answer on `in`.
+    static testing::AssertionResult matches_plain(const instance& in) {
+        const std::int64_t swept = best(in.capacity, in.values, in.weights);
+        const std::int64_t plain = plain_sweep(in.capacity, in.values, in.weights);
+        if (swept == plain) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure()
+               << swept << ", the plain sweep " << plain << ": capacity " << in.capacity << ", "
+               << in.values.size() << " items, total weight " << total_weight(in);
+    }
 };
 
 // Random instances of every shape: capacities from 0 to past the vector
 // width and far beyond, weights of 0, 1, below the lane count, near and above
 // the capacity, values negative, zero, small and near 2^31.
 instance random_instance(std::mt19937_64& random) {
-    auto pick = [&](std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
-    };
-    instance in{};
-    switch (pick(0, 3)) {
-        case 0:
-            in.capacity = static_cast<std::int32_t>(pick(0, 20));
-            break;
-        case 1:
-            in.capacity = static_cast<std::int32_t>(pick(0, 300));
-            break;
-        case 2:
-            in.capacity = static_cast<std::int32_t>(pick(300, 5000));
-            break;
-        default:
-            in.capacity = static_cast<std::int32_t>(pick(0, 70));
-    }
-    const auto n = static_cast<std::size_t>(pick(0, pick(0, 1) == 0 ? 8 : 60));
+    const std::int64_t capacities[][2] = {{0, 20}, {0, 300}, {300, 5000}, {0, 70}};
+    const auto* range = capacities[pick(random, 0, 3)];
+    instance in{static_cast<std::int32_t>(pick(random, range[0], range[1])), {}, {}};
+    const std::int64_t n = pick(random, 0, pick(random, 0, 1) == 0 ? 8 : 60);
     const std::int64_t cap = in.capacity;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::int64_t weight = 0;
-        switch (pick(0, 7)) {
+    constexpr std::int64_t max32 = std::numeric_limits<std::int32_t>::max();
+    for (std::int64_t i = 0; i < n; ++i) {
+        std::int64_t weight = pick(random, 1, std::max<std::int64_t>(1, cap / 4));
+        switch (pick(random, 0, 7)) {
             case 0:
                 weight = 0;
                 break;
             case 1:
-                weight = pick(1, 17);
+                weight = pick(random, 1, 17);
                 break;
             case 2:
-                weight = std::max<std::int64_t>(0, cap - pick(0, 3));
+                weight = std::max<std::int64_t>(0, cap - pick(random, 0, 3));
                 break;
             case 3:
-                weight = cap + pick(1, 3);
+                weight = cap + pick(random, 1, 3);
                 break;
             case 4:
-                weight = std::numeric_limits<std::int32_t>::max();
+                weight = max32;
                 break;
-            default:
-                weight = pick(1, std::max<std::int64_t>(1, cap / 4));
         }
-        std::int64_t value = 0;
-        switch (pick(0, 5)) {
+        std::int64_t value = pick(random, 1, 1000000);
+        switch (pick(random, 0, 5)) {
             case 0:
-                value = pick(std::numeric_limits<std::int32_t>::min(), 0);
+                value = pick(random, std::numeric_limits<std::int32_t>::min(), 0);
                 break;
             case 1:
-                value = std::numeric_limits<std::int32_t>::max() - pick(0, 5);
+                value = max32 - pick(random, 0, 5);
                 break;
             case 2:
                 value = 0;
                 break;
-            default:
-                value = pick(1, 1000000);
         }
-        in.values.push_back(static_cast<std::int32_t>(value));
-        in.weights.push_back(static_cast<std::int32_t>(weight));
+        push_item(in, value, weight);
     }
     return in;
 }
@@ -126,28 +126,22 @@ instance random_instance(std::mt19937_64& random) {
 TEST_P(every_version, matches_the_plain_sweep_on_random_instances) {
     std::mt19937_64 random(4242);
     for (int round = 0; round < 3000; ++round) {
-        const instance in = random_instance(random);
-        ASSERT_EQ(best(in.capacity, in.values, in.weights),
-                  plain_sweep(in.capacity, in.values, in.weights))
-            << "round " << round << ", capacity " << in.capacity << ", " << in.values.size()
-            << " items";
+        ASSERT_TRUE(matches_plain(random_instance(random))) << "round " << round;
     }
 }
 
 TEST_P(every_version, matches_the_plain_sweep_for_each_small_weight) {
     // One weight for all items, from 0 to beyond two vectors of lanes, over
     // capacities on both sides of every block boundary, and rows long enough
-    // for the unrolled and permuted loops.
+    // for the unrolled and aligned loops.
     std::mt19937_64 random(99);
     for (std::int32_t weight = 0; weight <= 40; ++weight) {
         for (std::int32_t capacity = 0; capacity <= 330; capacity += capacity < 70 ? 1 : 13) {
-            std::vector<std::int32_t> values(5);
-            for (std::int32_t& v : values) {
-                v = static_cast<std::int32_t>(random() % 100);
+            instance in{capacity, {}, {}};
+            for (int i = 0; i < 5; ++i) {
+                push_item(in, pick(random, 0, 99), weight);
             }
-            const std::vector<std::int32_t> weights(values.size(), weight);
-            ASSERT_EQ(best(capacity, values, weights), plain_sweep(capacity, values, weights))
-                << "weight " << weight << ", capacity " << capacity;
+            ASSERT_TRUE(matches_plain(in)) << "weight " << weight;
         }
     }
 }
@@ -155,23 +149,18 @@ TEST_P(every_version, matches_the_plain_sweep_for_each_small_weight) {
 TEST_P(every_version, matches_the_plain_sweep_of_rows_mixing_weights) {
     // Light and heavy items mixed over short rows, swept one by one.
     std::mt19937_64 random(314);
-    auto pick = [&](std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
-    };
     for (int round = 0; round < 300; ++round) {
-        const auto capacity =
-            static_cast<std::int32_t>(pick(0, 1) == 0 ? pick(0, 400) : pick(400, 9000));
-        const auto n = static_cast<std::size_t>(pick(1, 40));
-        const std::int64_t heaviest = pick(0, 2) == 0 ? 40 : pick(16, 1200);
-        std::vector<std::int32_t> values(n);
-        std::vector<std::int32_t> weights(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            values[i] = static_cast<std::int32_t>(pick(-10, 1000000));
-            weights[i] =
-                static_cast<std::int32_t>(pick(0, 5) == 0 ? pick(0, 20) : pick(14, heaviest));
+        instance in{static_cast<std::int32_t>(pick(random, 0, 1) == 0 ? pick(random, 0, 400)
+                                                                      : pick(random, 400, 9000)),
+                    {},
+                    {}};
+        const std::int64_t n = pick(random, 1, 40);
+        const std::int64_t heaviest = pick(random, 0, 2) == 0 ? 40 : pick(random, 16, 1200);
+        for (std::int64_t i = 0; i < n; ++i) {
+            push_item(in, pick(random, -10, 1000000),
+                      pick(random, 0, 5) == 0 ? pick(random, 0, 20) : pick(random, 14, heaviest));
         }
-        ASSERT_EQ(best(capacity, values, weights), plain_sweep(capacity, values, weights))
-            << "round " << round << ", capacity " << capacity << ", " << n << " items";
+        ASSERT_TRUE(matches_plain(in)) << "round " << round;
     }
 }
 
@@ -182,29 +171,22 @@ TEST_P(every_version, matches_the_plain_sweep_when_items_sweep_in_tiles) {
     // weights 0 and 1, weights near the tile, groups closed by their count
     // and by their span, and a part group at the end.
     std::mt19937_64 random(1618);
-    auto pick = [&](std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
-    };
     for (std::size_t round = 0; round < 8; ++round) {
-        const auto capacity = static_cast<std::int32_t>(pick(270000, 420000));
+        instance in{static_cast<std::int32_t>(pick(random, 270000, 420000)), {}, {}};
         const std::int64_t lightest = round % 4 == 0 ? 0 : 1;
         const std::int64_t heaviest = std::vector<std::int64_t>{2, 450, 1100, 3000}[round % 4];
-        std::vector<std::int32_t> values;
-        std::vector<std::int32_t> weights;
-        auto add = [&](std::int64_t value, std::int64_t weight) {
-            values.push_back(static_cast<std::int32_t>(value));
-            weights.push_back(static_cast<std::int32_t>(weight));
+        auto add_heavy = [&] {
+            push_item(in, pick(random, 1, 1000000), in.capacity / 2 + pick(random, 0, 9));
         };
-        add(pick(1, 1000000), capacity / 2 + pick(0, 9));
-        add(pick(1, 1000000), capacity / 2 + pick(0, 9));
-        const std::int64_t light = pick(10, 80);
+        add_heavy();
+        add_heavy();
+        const std::int64_t light = pick(random, 10, 80);
         for (std::int64_t i = 0; i < light; ++i) {
-            add(pick(-3, 1000000), pick(lightest, heaviest));
+            push_item(in, pick(random, -3, 1000000), pick(random, lightest, heaviest));
         }
-        add(pick(1, 1000000), capacity / 2 + pick(0, 9));
-        add(pick(1, 1000000), capacity / 2 + pick(0, 9));
-        ASSERT_EQ(best(capacity, values, weights), plain_sweep(capacity, values, weights))
-            << "round " << round << ", capacity " << capacity << ", weights up to " << heaviest;
+        add_heavy();
+        add_heavy();
+        ASSERT_TRUE(matches_plain(in)) << "round " << round << ", weights up to " << heaviest;
     }
 }
 
@@ -216,57 +198,42 @@ TEST_P(every_version, matches_the_plain_sweep_in_groups_of_every_size) {
     // and heavy items; capacities from a few tiles to near the total weight,
     // so that groups meet rows cut at the top and at the bottom.
     std::mt19937_64 random(8128);
-    auto pick = [&](std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
-    };
     for (std::size_t round = 0; round < 400; ++round) {
         // Bands spread evenly on a logarithmic scale from 1 to 8,200.
         const auto heaviest = static_cast<std::int64_t>(
             std::exp(std::uniform_real_distribution<double>(0.0, std::log(8200.0))(random)));
         const bool mixed = round % 3 == 2;
-        const auto n = static_cast<std::size_t>(pick(1, 90));
-        std::vector<std::int32_t> values(n);
-        std::vector<std::int32_t> weights(n);
-        std::int64_t total = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            values[i] = static_cast<std::int32_t>(pick(-3, 1000000));
-            std::int64_t weight = pick(heaviest - heaviest / 4, heaviest);
-            if (mixed && pick(0, 3) == 0) {
-                weight = pick(0, 1) == 0 ? pick(0, 1) : pick(4000, 9000);
+        const std::int64_t n = pick(random, 1, 90);
+        instance in{0, {}, {}};
+        for (std::int64_t i = 0; i < n; ++i) {
+            std::int64_t weight = pick(random, heaviest - heaviest / 4, heaviest);
+            if (mixed && pick(random, 0, 3) == 0) {
+                weight = pick(random, 0, 1) == 0 ? pick(random, 0, 1) : pick(random, 4000, 9000);
             }
-            weights[i] = static_cast<std::int32_t>(weight);
-            total += weight;
+            push_item(in, pick(random, -3, 1000000), weight);
         }
-        const auto capacity = static_cast<std::int32_t>(
-            pick(0, 1) == 0 ? pick(1000, 40000)
-                            : std::max<std::int64_t>(0, total - pick(-5, 3000)));
-        ASSERT_EQ(best(capacity, values, weights), plain_sweep(capacity, values, weights))
-            << "round " << round << ", capacity " << capacity << ", " << n
-            << " items, weights up to " << heaviest;
+        in.capacity = static_cast<std::int32_t>(
+            pick(random, 0, 1) == 0
+                ? pick(random, 1000, 40000)
+                : std::max<std::int64_t>(0, total_weight(in) - pick(random, -5, 3000)));
+        ASSERT_TRUE(matches_plain(in)) << "round " << round << ", weights up to " << heaviest;
     }
 }
 
-TEST_P(every_version, matches_the_plain_sweep_where_the_table_is_trimmed) {
+TEST_P(every_version, matches_the_plain_sweep_where_the_row_is_trimmed) {
     // Capacities near the total weight of the items, so that both the top
     // and the bottom of the row are cut for many items.
     std::mt19937_64 random(2718);
-    auto pick = [&](std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
-    };
     for (int round = 0; round < 400; ++round) {
-        const auto n = static_cast<std::size_t>(pick(1, 30));
-        std::vector<std::int32_t> values(n);
-        std::vector<std::int32_t> weights(n);
-        std::int64_t total = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            values[i] = static_cast<std::int32_t>(pick(-5, 100000));
-            weights[i] = static_cast<std::int32_t>(pick(0, 3) == 0 ? pick(0, 20) : pick(0, 400));
-            total += weights[i];
+        const std::int64_t n = pick(random, 1, 30);
+        instance in{0, {}, {}};
+        for (std::int64_t i = 0; i < n; ++i) {
+            push_item(in, pick(random, -5, 100000),
+                      pick(random, 0, 3) == 0 ? pick(random, 0, 20) : pick(random, 0, 400));
         }
-        const auto capacity =
-            static_cast<std::int32_t>(std::max<std::int64_t>(0, total + pick(-60, 5)));
-        ASSERT_EQ(best(capacity, values, weights), plain_sweep(capacity, values, weights))
-            << "round " << round << ", capacity " << capacity << ", total weight " << total;
+        in.capacity = static_cast<std::int32_t>(
+            std::max<std::int64_t>(0, total_weight(in) + pick(random, -60, 5)));
+        ASSERT_TRUE(matches_plain(in)) << "round " << round;
     }
 }
 
@@ -288,64 +255,13 @@ TEST_P(every_version, is_exact_at_the_edge_of_32_bit_totals) {
     }
 }
 
-TEST_P(every_version, needs_no_table_beyond_the_total_weight) {
-    // The largest capacities with light items: the table ends at their total
+TEST_P(every_version, needs_no_row_beyond_the_total_weight) {
+    // The largest capacities with light items: the row ends at their total
     // weight, a few entries, where the plain sweep would need 16 GiB.
     const std::vector<std::int32_t> values = {5, 7, -3, 2147483647};
     const std::vector<std::int32_t> weights = {3, 4, 1, 2147483647};
     EXPECT_EQ(best(2147483646, values, weights), 12);
     EXPECT_EQ(best(2147483647, std::span(values).first(3), std::span(weights).first(3)), 12);
-}
-
-template <typename entry>
-void expect_whole_row(sweep_isa isa, sweep_schedule schedule, std::int32_t capacity,
-                      const std::vector<std::int32_t>& values,
-                      const std::vector<std::int32_t>& weights,
-                      const std::vector<std::int64_t>& expected) {
-    const std::vector<row_difference> differences =
-        whole_row_differences<entry>(isa, schedule, capacity, values, weights, expected);
-    for (std::size_t k = 0; k < differences.size() && k < 5; ++k) {
-        ADD_FAILURE() << isa_name(isa) << ", " << schedule_name(schedule) << ", "
-                      << 8 * sizeof(entry) << "-bit entries: entry " << differences[k].entry
-                      << " is " << differences[k].swept << ", the plain sweep has "
-                      << differences[k].plain;
-    }
-    EXPECT_TRUE(differences.empty()) << differences.size() << " entries differ, capacity "
-                                     << capacity << ", " << values.size() << " items";
-}
-
-TEST(sweep_versions, sweep_every_entry_of_a_row_beyond_l2_like_the_plain_sweep) {
-    // Light items over rows of over 1 MiB, so that groups sweep in trailing
-    // tiles by the program's own choice too, with weights 0 and 1, weights
-    // near and above the tile, groups closed by their count and by their
-    // span, and a part group at the end.
-    std::mt19937_64 random(577);
-    auto pick = [&](std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
-    };
-    for (sweep_isa isa : supported_isas()) {
-        for (std::int64_t heaviest : {1, 40, 700, 1500}) {
-            const auto capacity = static_cast<std::int32_t>(pick(270000, 330000));
-            const auto n = static_cast<std::size_t>(pick(16, 80));
-            std::vector<std::int32_t> values(n);
-            std::vector<std::int32_t> weights(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                values[i] = static_cast<std::int32_t>(pick(-3, 1000000));
-                weights[i] = static_cast<std::int32_t>(pick(0, heaviest));
-            }
-            const std::vector<std::int64_t> expected = plain_table(capacity, values, weights);
-            for (sweep_schedule schedule : every_schedule) {
-                expect_whole_row<std::int32_t>(isa, schedule, capacity, values, weights, expected);
-                expect_whole_row<std::int64_t>(isa, schedule, capacity, values, weights, expected);
-            }
-        }
-    }
-}
-
-TEST(sweep_versions, portable_is_always_last) {
-    ASSERT_FALSE(supported_isas().empty());
-    EXPECT_EQ(supported_isas().back(), sweep_isa::portable);
-    EXPECT_EQ(chosen_isa(), supported_isas().front());
 }
 
 INSTANTIATE_TEST_SUITE_P(versions, every_version, testing::ValuesIn(every_path()),
@@ -354,5 +270,61 @@ INSTANTIATE_TEST_SUITE_P(versions, every_version, testing::ValuesIn(every_path()
                                     schedule_name(row.param.schedule) +
                                     (row.param.width == entry_width::wide ? "_wide" : "_narrowest");
                          });
+
+template <typename entry>
+void expect_whole_row(sweep_isa isa, sweep_schedule schedule, const instance& in,
+                      const std::vector<std::int64_t>& expected) {
+    const std::vector<row_difference> differences =
+        whole_row_differences<entry>(isa, schedule, in.capacity, in.values, in.weights, expected);
+    for (std::size_t k = 0; k < differences.size() && k < 5; ++k) {
+        ADD_FAILURE() << isa_name(isa) << ", " << schedule_name(schedule) << ", "
+                      << 8 * sizeof(entry) << "-bit entries: entry " << differences[k].entry
+                      << " is " << differences[k].swept << ", the plain sweep has "
+                      << differences[k].plain;
+    }
+    EXPECT_TRUE(differences.empty()) << differences.size() << " entries differ, capacity "
+                                     << in.capacity << ", " << in.values.size() << " items";
+}
+
+class every_isa_row : public testing::TestWithParam<sweep_isa> {
+protected:
+    void SetUp() override {
+        if (!isa_supported(GetParam())) {
+            GTEST_SKIP() << isa_name(GetParam()) << " not supported";
+        }
+    }
+};
+
+TEST_P(every_isa_row, sweeps_every_entry_of_a_row_beyond_l2_like_the_plain_sweep) {
+    // Light items over rows of over 1 MiB, so that groups sweep in trailing
+    // tiles by the program's own choice too, with weights 0 and 1, weights
+    // near and above the tile, groups closed by their count and by their
+    // span, and a part group at the end.
+    std::mt19937_64 random(577);
+    for (std::int64_t heaviest : {1, 40, 700, 1500}) {
+        instance in{static_cast<std::int32_t>(pick(random, 270000, 330000)), {}, {}};
+        const std::int64_t n = pick(random, 16, 80);
+        for (std::int64_t i = 0; i < n; ++i) {
+            push_item(in, pick(random, -3, 1000000), pick(random, 0, heaviest));
+        }
+        const std::vector<std::int64_t> expected = plain_table(in.capacity, in.values, in.weights);
+        for (sweep_schedule schedule : every_schedule) {
+            expect_whole_row<std::int32_t>(GetParam(), schedule, in, expected);
+            expect_whole_row<std::int64_t>(GetParam(), schedule, in, expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(versions, every_isa_row, testing::ValuesIn(every_isa),
+                         [](const testing::TestParamInfo<sweep_isa>& row) {
+                             return std::string(isa_name(row.param));
+                         });
+
+TEST(sweep_versions, scalar_is_always_supported_and_last) {
+    ASSERT_FALSE(supported_isas().empty());
+    EXPECT_EQ(supported_isas().back(), sweep_isa::scalar);
+    EXPECT_EQ(chosen_isa(), supported_isas().front());
+    EXPECT_TRUE(isa_supported(sweep_isa::scalar));
+}
 
 }  // namespace

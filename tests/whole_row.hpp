@@ -9,8 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "dense/dispatch.hpp"
 #include "plain_sweep.hpp"
-#include "sweep.hpp"
+#include "prepared.hpp"
 
 struct row_difference {
     std::size_t entry;
@@ -18,7 +19,7 @@ struct row_difference {
     std::int64_t plain;
 };
 
-// The entries where the swept row, with the weight-0 items' offset added
+// The entries where the swept row, with the weight-0 items' total added
 // back, differs from `expected`, the plain table of the same items (from
 // plain_table); empty when they agree.
 template <typename entry>
@@ -27,20 +28,18 @@ std::vector<row_difference> whole_row_differences(sweep_isa isa, sweep_schedule 
                                                   std::span<const std::int32_t> values,
                                                   std::span<const std::int32_t> weights,
                                                   const std::vector<std::int64_t>& expected) {
-    std::vector<entry> row(static_cast<std::size_t>(capacity) + 1);
-    std::int64_t total = 0;
-    for (std::int32_t w : weights) {
-        total += w;
-    }
-    const std::int64_t answer =
-        sweep_items(isa, schedule, std::span<entry>(row), capacity,
-                    2 * std::int64_t{capacity} + total + 1, values, weights);
+    item_storage storage;
+    const prepared_instance prepared = prepare(capacity, values, weights, storage);
+    std::vector<entry> best(static_cast<std::size_t>(capacity) + 1);
+    dense_sweep(isa, schedule, std::span<entry>(best), capacity,
+                2 * std::int64_t{capacity} + prepared.total_weight + 1, prepared.values,
+                prepared.weights);
     // Items of weight 0 are left out of the row and added to the answer.
-    const std::int64_t offset = answer - row.back();
+    const std::int64_t zero_weight_total = prepared.zero_weight_total;
     std::vector<row_difference> differences;
-    for (std::size_t w = 0; w < row.size(); ++w) {
-        if (row[w] + offset != expected[w]) {
-            differences.push_back({w, row[w] + offset, expected[w]});
+    for (std::size_t w = 0; w < best.size(); ++w) {
+        if (best[w] + zero_weight_total != expected[w]) {
+            differences.push_back({w, best[w] + zero_weight_total, expected[w]});
         }
     }
     return differences;

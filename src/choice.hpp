@@ -1,0 +1,39 @@
+// The choice of how the best-value row is kept and how wide its entries
+// are: made once per instance, from the prepared instance alone, before
+// anything is allocated.
+#pragma once
+
+#include <cstdint>
+
+#include "prepared.hpp"
+
+// Ways of keeping the row: `dense` holds every entry from 0 to the last
+// one the answer needs, swept by the dense sweep.
+enum class row_keeping { dense };
+
+inline constexpr row_keeping every_row_keeping[] = {row_keeping::dense};
+
+const char* row_keeping_name(row_keeping keeping);
+
+// How wide the entries may be: `narrowest` is the program's own choice, 32
+// bits wherever no feasible total can exceed 2^31 - 1; `wide` is always 64.
+enum class entry_width { narrowest, wide };
+
+struct row_choice {
+    row_keeping keeping;
+    bool narrow_entries;  // 32-bit entries; 64-bit otherwise
+};
+
+// The program's choice for `prepared`.
+row_choice choose_row(const prepared_instance& prepared);
+
+// An upper bound on the total of every set of the prepared items whose
+// weight is at most `capacity` (at most prepared.capacity), computed in
+// place, in passes over the items: it never allocates. It is the linear
+// relaxation's bound, or above it by at most max(capacity, total
+// weight) / 2^32, rounded down.
+std::int64_t relaxation_bound(const prepared_instance& prepared, std::int64_t capacity);
+
+// Whether no entry and no candidate of the row, which ends at
+// min(capacity, total weight), can exceed 2^31 - 1.
+bool totals_fit_narrow(const prepared_instance& prepared);

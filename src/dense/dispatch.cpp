@@ -1,0 +1,138 @@
+// The versions of the dense sweep, each the generic schedule compiled for
+// one instruction set, and the detection of the ones this machine runs.
+// Nothing outside the target-attributed functions assumes more than the
+// baseline of the machine; the x86 versions are built only on x86-64.
+#include "dispatch.hpp"
+
+#include <array>
+#include <cstddef>
+
+#include "schedule.hpp"
+
+namespace {
+
+#if defined(__x86_64__)
+template <typename entry>
+[[gnu::target("avx512f")]] std::int64_t sweep_avx512(sweep_schedule schedule, std::span<entry> best,
+                                                     std::int64_t weight_before,
+                                                     std::int64_t total_weight,
+                                                     std::span<const std::int32_t> values,
+                                                     std::span<const std::int32_t> weights) {
+    return sweep_all<entry, 64, 2>(schedule, best, weight_before, total_weight, values, weights);
+}
+
+template <typename entry>
+[[gnu::target("avx2")]] std::int64_t sweep_avx2(sweep_schedule schedule, std::span<entry> best,
+                                                std::int64_t weight_before,
+                                                std::int64_t total_weight,
+                                                std::span<const std::int32_t> values,
+                                                std::span<const std::int32_t> weights) {
+    return sweep_all<entry, 32, 4>(schedule, best, weight_before, total_weight, values, weights);
+}
+#endif
+
+template <typename entry>
+std::int64_t sweep_scalar_version(sweep_schedule schedule, std::span<entry> best,
+                                  std::int64_t weight_before, std::int64_t total_weight,
+                                  std::span<const std::int32_t> values,
+                                  std::span<const std::int32_t> weights) {
+    return sweep_all<entry, 0, 1>(schedule, best, weight_before, total_weight, values, weights);
+}
+
+template <typename entry>
+std::int64_t dispatch(sweep_isa isa, sweep_schedule schedule, std::span<entry> best,
+                      std::int64_t weight_before, std::int64_t total_weight,
+                      std::span<const std::int32_t> values, std::span<const std::int32_t> weights) {
+    switch (isa) {
+#if defined(__x86_64__)
+        case sweep_isa::avx512:
+            return sweep_avx512(schedule, best, weight_before, total_weight, values, weights);
+        case sweep_isa::avx2:
+            return sweep_avx2(schedule, best, weight_before, total_weight, values, weights);
+#else
+        case sweep_isa::avx512:
+        case sweep_isa::avx2:
+#endif
+        case sweep_isa::scalar:
+            break;
+    }
+    return sweep_scalar_version(schedule, best, weight_before, total_weight, values, weights);
+}
+
+struct isa_list {
+    std::array<sweep_isa, 3> isas;
+    std::size_t count;
+};
+
+isa_list detect() {
+    isa_list list{{}, 0};
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) {
+        list.isas[list.count++] = sweep_isa::avx512;
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        list.isas[list.count++] = sweep_isa::avx2;
+    }
+#endif
+    list.isas[list.count++] = sweep_isa::scalar;
+    return list;
+}
+
+}  // namespace
+
+std::span<const sweep_isa> supported_isas() {
+    static const isa_list list = detect();
+    return {list.isas.data(), list.count};
+}
+
+bool isa_supported(sweep_isa isa) {
+    for (const sweep_isa supported : supported_isas()) {
+        if (supported == isa) {
+            return true;
+        }
+    }
+    return false;
+}
+
+sweep_isa chosen_isa() {
+    return supported_isas().front();
+}
+
+const char* isa_name(sweep_isa isa) {
+    switch (isa) {
+        case sweep_isa::avx512:
+            return "avx512";
+        case sweep_isa::avx2:
+            return "avx2";
+        case sweep_isa::scalar:
+            return "scalar";
+    }
+    return "unknown";
+}
+
+const char* schedule_name(sweep_schedule schedule) {
+    switch (schedule) {
+        case sweep_schedule::chosen:
+            return "chosen";
+        case sweep_schedule::one_by_one:
+            return "one_by_one";
+        case sweep_schedule::tiled:
+            return "tiled";
+    }
+    return "unknown";
+}
+
+std::int64_t dense_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int32_t> best,
+                         std::int64_t weight_before, std::int64_t total_weight,
+                         std::span<const std::int32_t> values,
+                         std::span<const std::int32_t> weights) {
+    return dispatch(isa, schedule, best, weight_before, total_weight, values, weights);
+}
+
+std::int64_t dense_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int64_t> best,
+                         std::int64_t weight_before, std::int64_t total_weight,
+                         std::span<const std::int32_t> values,
+                         std::span<const std::int32_t> weights) {
+    return dispatch(isa, schedule, best, weight_before, total_weight, values, weights);
+}

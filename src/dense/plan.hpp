@@ -1,0 +1,94 @@
+// The plan of the dense sweep: which entries of the row each item must
+// sweep, and which it must first fill, as plain ranges [low, high). No
+// vector code: the schedule and the kernel carry the ranges out.
+//
+// Invariant (the trimmed ranges): sweeping every item over its own range,
+// after filling its fill range, in the order the items were admitted, leaves
+// in the row's last entry exactly what the plain downward sweep of the same
+// items over the whole row leaves there. The proof is beside `admit`.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+// An item, the entries [low, high) it must sweep, and the entries
+// [fill_low, fill_high) that must hold `fill_value` before it does.
+struct item_sweep {
+    std::size_t low;
+    std::size_t high;
+    std::size_t weight;
+    std::int64_t value;
+    std::size_t fill_low;
+    std::size_t fill_high;
+    std::int64_t fill_value;
+};
+
+// What the items admitted so far, in the order they came, say about the
+// entries the answer still needs, over a row of `entries` entries whose last
+// one, best[entries - 1], is the answer.
+//
+// With `done_weight` the total weight of those items and `done_value` the
+// total of their values, every entry from done_weight up holds done_value in
+// the full table, so only the entries [0, kept_high), kept_high =
+// min(entries, done_weight + 1), are kept; an item that extends them first
+// fills the entries it newly reaches with that total. And with
+// `later_weight` the weight of the items still to come, an entry below
+// entries - 1 - later_weight can never again be read on the way to the
+// answer: each later item reads at most its weight below the entries it
+// updates, so an item need not update them.
+struct row_plan {
+    std::size_t entries;
+    std::size_t kept_high;
+    std::int64_t done_weight;
+    std::int64_t done_value;
+    std::int64_t later_weight;
+};
+
+// A plan over a row of `entries` entries, 1 at least, of which the items
+// given as `weight_before` are already swept (0 for a new row of zeros),
+// for items of weight `total_weight` in all, these included. Requires
+// entries <= total_weight + 1: the caller ends the row at the total weight.
+inline row_plan start_plan(std::size_t entries, std::int64_t weight_before,
+                           std::int64_t total_weight) {
+    const auto kept_high =
+        static_cast<std::size_t>(std::min(static_cast<std::int64_t>(entries), weight_before + 1));
+    return {entries, kept_high, weight_before, 0, total_weight - weight_before};
+}
+
+// Admits the next item, of weight 1 to entries - 1 and a value that fits
+// the entries, and returns the ranges it must fill and sweep.
+//
+// Why the ranges are enough. The item's range ends at kept_high: entries
+// above it hold done_value, the total of all items so far, which this item
+// cannot raise without exceeding their weight. It starts at the larger of
+// its weight (below, the plain sweep leaves the entry alone) and `needed`,
+// entries - 1 - later_weight: the answer is read at entries - 1, each later
+// item reads no lower than its weight below what it updates, so no chain of
+// later reads reaches below `needed`. The range is never empty: the weight
+// is at most min(entries - 1, done_weight), and so is `needed`, because the
+// row ends at or below the total weight.
+//
+// The fill may run before the items admitted earlier have swept: they never
+// touch an entry at or above their own kept_high, and this item reads none
+// at or above its kept_high either (it takes from entries at most
+// done_weight - weight). Only entries from `needed` up can still be read,
+// and an entry at or above the old kept_high was never written, so it holds
+// the 0 it was created with: a fill of 0 is left out.
+inline item_sweep admit(row_plan& plan, std::size_t weight, std::int64_t value) {
+    plan.done_weight += static_cast<std::int64_t>(weight);
+    plan.later_weight -= static_cast<std::int64_t>(weight);
+    const auto high = static_cast<std::size_t>(
+        std::min(static_cast<std::int64_t>(plan.entries), plan.done_weight + 1));
+    const auto needed = static_cast<std::size_t>(
+        std::max<std::int64_t>(static_cast<std::int64_t>(plan.entries) - 1 - plan.later_weight, 0));
+    item_sweep sweep{std::max(weight, needed), high, weight, value, high, high, plan.done_value};
+    if (high > plan.kept_high) {
+        if (plan.done_value != 0) {
+            sweep.fill_low = std::max(plan.kept_high, needed);
+        }
+        plan.kept_high = high;
+    }
+    plan.done_value += value;
+    return sweep;
+}

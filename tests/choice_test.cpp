@@ -1,0 +1,97 @@
+// The choice of how the row is kept and how wide its entries are, and the
+// bound it rests on, against the linear relaxation computed by sorting.
+#include "choice.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "random_instance.hpp"
+
+namespace {
+
+constexpr std::int32_t max32 = std::numeric_limits<std::int32_t>::max();
+
+// The linear relaxation, rounded down: the items by value per unit of
+// weight, best first, and the fraction of the first that does not fit.
+std::int64_t sorted_relaxation(const prepared_instance& p, std::int64_t capacity) {
+    std::vector<std::size_t> order(p.values.size());
+    for (std::size_t j = 0; j < order.size(); ++j) {
+        order[j] = j;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::int64_t{p.values[a]} * p.weights[b] > std::int64_t{p.values[b]} * p.weights[a];
+    });
+    std::int64_t room = capacity;
+    std::int64_t total = 0;
+    for (const std::size_t j : order) {
+        if (p.weights[j] > room) {
+            return total + std::int64_t{p.values[j]} * room / p.weights[j];
+        }
+        room -= p.weights[j];
+        total += p.values[j];
+    }
+    return total;
+}
+
+TEST(relaxation_bound, is_the_linear_bound_within_its_stated_slack) {
+    // Above the linear bound by at most max(capacity, total weight) / 2^32,
+    // under 1 here, before both are rounded down: so by 1 at the most.
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        instance in{0, {}, {}};
+        const std::int64_t n = pick(random, 0, 30);
+        const std::int64_t largest = pick(random, 0, 1) == 0 ? 100 : max32;
+        for (std::int64_t i = 0; i < n; ++i) {
+            push_item(in, pick(random, 1, largest), pick(random, 1, pick(random, 1, 100000)));
+        }
+        in.capacity = static_cast<std::int32_t>(pick(random, 0, total_weight(in) + 10));
+        item_storage storage;
+        const prepared_instance p = prepare(in.capacity, in.values, in.weights, storage);
+        const std::int64_t capacity = std::min<std::int64_t>(p.capacity, p.total_weight);
+        const std::int64_t linear = sorted_relaxation(p, capacity);
+        const std::int64_t bound = relaxation_bound(p, capacity);
+        ASSERT_GE(bound, linear) << "round " << round;
+        ASSERT_LE(bound, linear + 1) << "round " << round;
+    }
+}
+
+struct width_case {
+    const char* name;
+    instance items;
+    bool narrow;
+};
+
+void PrintTo(const width_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class width_cases : public testing::TestWithParam<width_case> {};
+
+TEST_P(width_cases, allow_32_bit_entries_exactly_where_no_total_can_pass_2_to_the_31) {
+    const width_case& c = GetParam();
+    item_storage storage;
+    const prepared_instance p = prepare(c.items.capacity, c.items.values, c.items.weights, storage);
+    EXPECT_EQ(totals_fit_narrow(p), c.narrow);
+    EXPECT_EQ(choose_row(p).narrow_entries, c.narrow);
+    EXPECT_EQ(choose_row(p).keeping, row_keeping::dense);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, width_cases,
+    testing::Values(
+        width_case{"sum_is_largest_narrow", {2, {max32 - 1, 1}, {1, 1}}, true},
+        width_case{"sum_one_past", {2, {max32 - 1, 2}, {1, 1}}, false},
+        width_case{"relaxation_exactly_largest", {2, {max32, max32}, {2, 2}}, true},
+        width_case{"relaxation_one_past", {3, {max32, max32}, {2, 2}}, false},
+        width_case{"fraction_rounds_down_to_fit", {10, {2000000000, 2000000000}, {10, 10}}, true},
+        width_case{"weight_zero_never_counts", {0, {max32, max32}, {0, 0}}, true},
+        width_case{"items_that_cannot_fit_never_count", {5, {max32, max32, 1}, {6, 6, 1}}, true}),
+    [](const testing::TestParamInfo<width_case>& row) { return std::string(row.param.name); });
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Seeded random instances for tests: one engine, one way to draw an integer
+// in a closed range, and an instance that items are added to.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+struct instance {
+    std::int32_t capacity;
+    std::vector<std::int32_t> values;
+    std::vector<std::int32_t> weights;
+};
+
+// Appends an item; the value and the weight must fit 32 bits.
+inline void push_item(instance& in, std::int64_t value, std::int64_t weight) {
+    in.values.push_back(static_cast<std::int32_t>(value));
+    in.weights.push_back(static_cast<std::int32_t>(weight));
+}
+
+inline std::int64_t total_weight(const instance& in) {
+    std::int64_t total = 0;
+    for (const std::int32_t w : in.weights) {
+        total += w;
+    }
+    return total;
+}
+
+// Draws an integer in [low, high], both included.
+inline std::int64_t pick(std::mt19937_64& random, std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+}
