@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 #include "zeroed_array.hpp"
 
@@ -29,20 +30,36 @@ std::int64_t dense_total(sweep_isa isa, sweep_schedule schedule, bool narrow_ent
                           : dense_total<std::int64_t>(isa, schedule, prepared);
 }
 
-std::int64_t total_kept(row_keeping keeping, bool narrow_entries,
-                        const prepared_instance& prepared) {
-    switch (keeping) {
-        case row_keeping::dense:
-            break;
+// The row kept as its steps within `limits`, and where they run out, the
+// dense sweep from the start: both give the plain sweep's answer, so which
+// one finishes makes no difference to it.
+std::int64_t steps_total(steps_limits limits, bool narrow_entries,
+                         const prepared_instance& prepared) {
+    const steps_outcome outcome =
+        steps_best_total(prepared.capacity, prepared.values, prepared.weights, limits);
+    if (outcome.solved) {
+        return outcome.total + prepared.zero_weight_total;
     }
     return dense_total(chosen_isa(), sweep_schedule::chosen, narrow_entries, prepared);
 }
 
+std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepared) {
+    switch (choice.keeping) {
+        case row_keeping::dense:
+            break;
+        case row_keeping::steps:
+            return steps_total(choice.limits, choice.narrow_entries, prepared);
+    }
+    return dense_total(chosen_isa(), sweep_schedule::chosen, choice.narrow_entries, prepared);
+}
+
+constexpr steps_limits no_limits{std::numeric_limits<std::size_t>::max(),
+                                 std::numeric_limits<std::size_t>::max()};
+
 }  // namespace
 
 std::int64_t best_total(const prepared_instance& prepared) {
-    const row_choice choice = choose_row(prepared);
-    return total_kept(choice.keeping, choice.narrow_entries, prepared);
+    return total_kept(choose_row(prepared), prepared);
 }
 
 std::int64_t best_total(std::int32_t capacity, std::span<const std::int32_t> values,
@@ -56,7 +73,15 @@ std::int64_t best_total_kept(row_keeping keeping, std::int32_t capacity,
                              std::span<const std::int32_t> weights) {
     item_storage storage;
     const prepared_instance prepared = prepare(capacity, values, weights, storage);
-    return total_kept(keeping, choose_row(prepared).narrow_entries, prepared);
+    return total_kept({keeping, choose_row(prepared).narrow_entries, no_limits}, prepared);
+}
+
+std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
+                               std::span<const std::int32_t> values,
+                               std::span<const std::int32_t> weights) {
+    item_storage storage;
+    const prepared_instance prepared = prepare(capacity, values, weights, storage);
+    return total_kept({row_keeping::steps, choose_row(prepared).narrow_entries, limits}, prepared);
 }
 
 std::int64_t best_total_with(sweep_isa isa, sweep_schedule schedule, entry_width width,

@@ -21,10 +21,16 @@ std::int64_t best_total(std::int32_t capacity, std::span<const std::int32_t> val
                         std::span<const std::int32_t> weights);
 
 // The same with the row kept the given way, whatever the program would
-// choose.
+// choose; the steps without limits.
 std::int64_t best_total_kept(row_keeping keeping, std::int32_t capacity,
                              std::span<const std::int32_t> values,
                              std::span<const std::int32_t> weights);
+
+// The same with the row kept as its steps within `limits`, and by the dense
+// sweep where they run out.
+std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
+                               std::span<const std::int32_t> values,
+                               std::span<const std::int32_t> weights);
 
 // The same by the dense sweep, with a given version, which this machine
 // must support, schedule and entry width.

@@ -4,7 +4,31 @@
 #include <cstddef>
 #include <limits>
 
+#include "dense/plan.hpp"
+
 namespace {
+
+// Below this many updates the dense sweep takes well under a millisecond,
+// less than the step engine's ordering of the items would.
+constexpr std::int64_t dense_only_updates = std::int64_t{1} << 22;
+
+// One unit of the step engine's work (a step merged or an item ordered)
+// costs about as much time as this many updates of the dense sweep: rows
+// that stay in L2 sweep at 16 to 40 updates a nanosecond, larger ones at 4
+// to 10, and a unit of work takes about 3.5 ns (bench/peers.sh on the
+// strongly correlated class, against the dense sweep alone).
+constexpr std::uint64_t cached_row_bytes = std::uint64_t{1} << 20;
+constexpr std::int64_t cached_updates_per_work = 100;
+constexpr std::int64_t updates_per_work_beyond_cache = 25;
+
+// The step engine may spend a twentieth of the dense sweep's time before it
+// hands over.
+constexpr std::int64_t budget_share = 20;
+
+// Memory of the step engine: an item ordered, its weight and its value
+// copied for the count bound; a step of a row, of which two are kept.
+constexpr std::uint64_t steps_bytes_per_item = 24;
+constexpr std::uint64_t steps_bytes_per_step = 24;
 
 constexpr std::int64_t largest_narrow = std::numeric_limits<std::int32_t>::max();
 
@@ -123,6 +147,8 @@ const char* row_keeping_name(row_keeping keeping) {
     switch (keeping) {
         case row_keeping::dense:
             return "dense";
+        case row_keeping::steps:
+            return "steps";
     }
     return "unknown";
 }
@@ -146,7 +172,46 @@ bool totals_fit_narrow(const prepared_instance& prepared) {
     return least_scaled_bound(prepared, last, &enough) < enough;
 }
 
-// How the row is kept and how wide its entries are, for every instance.
+std::int64_t dense_updates(const prepared_instance& prepared) {
+    const auto entries =
+        static_cast<std::size_t>(std::min<std::int64_t>(prepared.capacity, prepared.total_weight)) +
+        1;
+    row_plan plan = start_plan(entries, 0, prepared.total_weight);
+    std::int64_t updates = 0;
+    for (std::size_t j = 0; j < prepared.values.size(); ++j) {
+        const item_sweep sweep =
+            admit(plan, static_cast<std::size_t>(prepared.weights[j]), prepared.values[j]);
+        updates += static_cast<std::int64_t>(sweep.high - sweep.low);
+    }
+    return updates;
+}
+
+// The choice, before anything is allocated. The dense sweep's cost is known
+// in advance; the step engine's is not, so it runs only where the dense
+// sweep would take long enough to matter, and with a budget of work that
+// is a small share of the dense sweep's: where it runs out, the dense sweep
+// takes over, and the instance has cost at most that share more than the
+// dense sweep alone. Its memory stays within the dense row's: the items
+// (with the copies the count bound sorts) and two rows of steps.
 row_choice choose_row(const prepared_instance& prepared) {
-    return {row_keeping::dense, totals_fit_narrow(prepared)};
+    const bool narrow = totals_fit_narrow(prepared);
+    row_choice choice{row_keeping::dense, narrow, {0, 0}};
+    const std::int64_t updates = dense_updates(prepared);
+    if (updates < dense_only_updates) {
+        return choice;
+    }
+    const auto entries = static_cast<std::uint64_t>(
+        std::min<std::int64_t>(prepared.capacity, prepared.total_weight) + 1);
+    const std::uint64_t row_bytes = entries * (narrow ? 4 : 8);
+    const std::uint64_t item_bytes = prepared.values.size() * steps_bytes_per_item;
+    if (item_bytes >= row_bytes) {
+        return choice;
+    }
+    const std::int64_t updates_per_work =
+        row_bytes <= cached_row_bytes ? cached_updates_per_work : updates_per_work_beyond_cache;
+    choice.keeping = row_keeping::steps;
+    choice.limits = {
+        static_cast<std::size_t>(updates / updates_per_work / budget_share),
+        static_cast<std::size_t>((row_bytes - item_bytes) / (2 * steps_bytes_per_step))};
+    return choice;
 }

@@ -6,12 +6,15 @@
 #include <cstdint>
 
 #include "prepared.hpp"
+#include "steps/steps.hpp"
 
 // Ways of keeping the row: `dense` holds every entry from 0 to the last
-// one the answer needs, swept by the dense sweep.
-enum class row_keeping { dense };
+// one the answer needs, swept by the dense sweep; `steps` holds only the
+// steps of the row near the greedy solution, and hands over to the dense
+// sweep when its limits run out.
+enum class row_keeping { dense, steps };
 
-inline constexpr row_keeping every_row_keeping[] = {row_keeping::dense};
+inline constexpr row_keeping every_row_keeping[] = {row_keeping::dense, row_keeping::steps};
 
 const char* row_keeping_name(row_keeping keeping);
 
@@ -22,7 +25,13 @@ enum class entry_width { narrowest, wide };
 struct row_choice {
     row_keeping keeping;
     bool narrow_entries;  // 32-bit entries; 64-bit otherwise
+    // What the step engine may spend before the dense sweep takes over.
+    steps_limits limits;
 };
+
+// How many entries the dense sweep would update for `prepared`, its ranges
+// trimmed as it trims them: its cost, found in one pass over the items.
+std::int64_t dense_updates(const prepared_instance& prepared);
 
 // The program's choice for `prepared`.
 row_choice choose_row(const prepared_instance& prepared);

@@ -95,3 +95,63 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<width_case>& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The dense sweep's cost as its plan trims it, against a count of the
+// entries each item updates in the plain sweep over the same row.
+TEST(choice, counts_the_updates_of_the_trimmed_dense_sweep) {
+    std::mt19937_64 random(12);
+    for (int round = 0; round < 200; ++round) {
+        instance in{static_cast<std::int32_t>(random() % 3000), {}, {}};
+        for (std::size_t i = 0; i < 1 + random() % 30; ++i) {
+            in.values.push_back(static_cast<std::int32_t>(1 + random() % 100));
+            in.weights.push_back(static_cast<std::int32_t>(1 + random() % 400));
+        }
+        item_storage storage;
+        const prepared_instance p = prepare(in.capacity, in.values, in.weights, storage);
+        const std::int64_t updates = dense_updates(p);
+        // Never more than the untrimmed sweep over the same row, and at
+        // least one update for every item.
+        const std::int64_t last = std::min<std::int64_t>(p.capacity, p.total_weight);
+        std::int64_t untrimmed = 0;
+        for (std::int32_t w : p.weights) {
+            untrimmed += last - w + 1;
+        }
+        ASSERT_LE(updates, untrimmed);
+        ASSERT_GE(updates, static_cast<std::int64_t>(p.values.size()));
+    }
+}
+
+TEST(choice, keeps_steps_where_the_dense_sweep_is_costly_and_within_its_memory) {
+    // 2,000 items of weights up to 10^6: a dense row of half a billion
+    // entries. And 40 items of capacity 1,000: a few thousand updates.
+    std::mt19937_64 random(3);
+    instance large{0, {}, {}};
+    std::int64_t total_weight = 0;
+    for (int i = 0; i < 2000; ++i) {
+        large.values.push_back(static_cast<std::int32_t>(1 + random() % 1000000));
+        large.weights.push_back(static_cast<std::int32_t>(1 + random() % 1000000));
+        total_weight += large.weights.back();
+    }
+    large.capacity = static_cast<std::int32_t>(total_weight / 2);
+    item_storage storage;
+    const prepared_instance p = prepare(large.capacity, large.values, large.weights, storage);
+    const row_choice choice = choose_row(p);
+    EXPECT_EQ(choice.keeping, row_keeping::steps);
+    const std::uint64_t row_bytes =
+        (static_cast<std::uint64_t>(large.capacity) + 1) * (choice.narrow_entries ? 4 : 8);
+    // Two rows of steps of 24 bytes and the items stay within the dense row.
+    EXPECT_LE(choice.limits.steps * 48 + 24 * p.values.size(), row_bytes);
+    // The budget is a small share of the dense sweep's updates.
+    EXPECT_GT(choice.limits.work, 0u);
+    EXPECT_LE(choice.limits.work, static_cast<std::uint64_t>(dense_updates(p) / 20));
+
+    const instance small{1000, std::vector<std::int32_t>(40, 7), std::vector<std::int32_t>(40, 50)};
+    item_storage small_storage;
+    EXPECT_EQ(
+        choose_row(prepare(small.capacity, small.values, small.weights, small_storage)).keeping,
+        row_keeping::dense);
+}
+
+}  // namespace

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "best_total.hpp"
 #include "plain_sweep.hpp"
+#include "random_instance.hpp"
 #include "steps/item_order.hpp"
 #include "steps/steps.hpp"
 
@@ -18,12 +20,6 @@ namespace {
 
 constexpr steps_limits unlimited{std::numeric_limits<std::size_t>::max(),
                                  std::numeric_limits<std::size_t>::max()};
-
-struct instance {
-    std::int32_t capacity;
-    std::vector<std::int32_t> values;
-    std::vector<std::int32_t> weights;
-};
 
 // The engine's answer for any instance: it takes the items that can change
 // the table, weight 0 apart, as the program gives them.
@@ -93,43 +89,40 @@ const char* kind_name(kind k) {
 // An instance of one class, coefficients up to `range`, the capacity a
 // share of the total weight (1/101 to all of it, or beyond).
 instance class_instance(std::mt19937_64& random, kind k, std::size_t n, std::int64_t range) {
-    auto pick = [&](std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
-    };
     instance in{0, {}, {}};
     std::int64_t total_weight = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        std::int64_t w = pick(1, range);
+        std::int64_t w = pick(random, 1, range);
         std::int64_t v = 0;
         switch (k) {
             case kind::uncorrelated:
-                v = pick(1, range);
+                v = pick(random, 1, range);
                 break;
             case kind::weakly:
-                v = std::max<std::int64_t>(1, pick(w - range / 10, w + range / 10));
+                v = std::max<std::int64_t>(1, pick(random, w - range / 10, w + range / 10));
                 break;
             case kind::strongly:
                 v = w + range / 10;
                 break;
             case kind::inverse_strongly:
-                v = pick(1, range);
+                v = pick(random, 1, range);
                 w = v + range / 10;
                 break;
             case kind::almost_strongly:
-                v = pick(w + range / 10 - range / 500, w + range / 10 + range / 500);
+                v = pick(random, w + range / 10 - range / 500, w + range / 10 + range / 500);
                 break;
             case kind::subset_sum:
                 v = w;
                 break;
             case kind::similar_weights:
-                w = pick(range * 100, range * 100 + range / 10);
-                v = pick(1, range);
+                w = pick(random, range * 100, range * 100 + range / 10);
+                v = pick(random, 1, range);
                 break;
             case kind::equal_rates:
                 // A few rates, each shared by many items: ties everywhere,
                 // the break item among them.
-                w = pick(1, range / 4 + 1);
-                v = w * pick(1, 3);
+                w = pick(random, 1, range / 4 + 1);
+                v = w * pick(random, 1, 3);
                 break;
         }
         in.values.push_back(static_cast<std::int32_t>(v));
@@ -137,7 +130,7 @@ instance class_instance(std::mt19937_64& random, kind k, std::size_t n, std::int
         total_weight += w;
     }
     in.capacity = static_cast<std::int32_t>(
-        std::min<std::int64_t>(total_weight * pick(1, 110) / 101, 2000000));
+        std::min<std::int64_t>(total_weight * pick(random, 1, 110) / 101, 2000000));
     return in;
 }
 
@@ -164,18 +157,15 @@ TEST(steps, match_the_plain_sweep_on_every_class) {
 TEST(steps, match_every_subset_at_capacities_beyond_a_row) {
     // Heavy items, capacities up to 2^31 - 1 and totals beyond 2^31.
     std::mt19937_64 random(31);
-    auto pick = [&](std::int64_t low, std::int64_t high) {
-        return std::uniform_int_distribution<std::int64_t>(low, high)(random);
-    };
     for (int round = 0; round < 400; ++round) {
         instance in{0, {}, {}};
-        const auto n = static_cast<std::size_t>(pick(1, 16));
+        const auto n = static_cast<std::size_t>(pick(random, 1, 16));
         std::int64_t total_weight = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t w = pick(1, round % 2 == 0 ? 2147483647 : 100000000);
+            const std::int64_t w = pick(random, 1, round % 2 == 0 ? 2147483647 : 100000000);
             in.weights.push_back(static_cast<std::int32_t>(w));
-            in.values.push_back(static_cast<std::int32_t>(round % 3 == 0 ? 2147483647 - pick(0, 3)
-                                                                         : pick(1, 2147483647)));
+            in.values.push_back(static_cast<std::int32_t>(
+                round % 3 == 0 ? 2147483647 - pick(random, 0, 3) : pick(random, 1, 2147483647)));
             total_weight += w;
         }
         in.capacity = static_cast<std::int32_t>(
@@ -305,6 +295,30 @@ TEST(steps, solve_easy_classes_with_little_work) {
             const std::size_t most = (k == kind::similar_weights ? 150 : 40) * in.values.size();
             ASSERT_TRUE(got.solved);
             EXPECT_LE(got.work, most) << kind_name(k) << ", round " << round;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(steps, hand_over_to_the_dense_sweep_at_any_budget) {
+    // Wherever the limits run out, from before the first merge to never,
+    // the dense sweep takes over and the answer is the plain sweep's.
+    std::mt19937_64 random(404);
+    for (kind k : every_kind) {
+        for (int round = 0; round < 12; ++round) {
+            const instance in = class_instance(random, k, 10 + static_cast<std::size_t>(round) * 7,
+                                               k == kind::similar_weights ? 10 : 1000);
+            const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+            for (std::size_t work = 0; work < 100000; work = work * 3 + 1) {
+                for (std::size_t steps : {std::size_t{1}, std::size_t{16}, std::size_t{1} << 40}) {
+                    ASSERT_EQ(best_total_within({work, steps}, in.capacity, in.values, in.weights),
+                              expected)
+                        << kind_name(k) << ", round " << round << ", work " << work;
+                }
+            }
         }
     }
 }
