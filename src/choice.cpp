@@ -13,13 +13,12 @@ namespace {
 constexpr std::int64_t dense_only_updates = std::int64_t{1} << 22;
 
 // One unit of the step engine's work (a step merged or an item ordered)
-// costs about as much time as this many updates of the dense sweep: rows
-// that stay in L2 sweep at 16 to 40 updates a nanosecond, larger ones at 4
-// to 10, and a unit of work takes about 3.5 ns (bench/peers.sh on the
-// strongly correlated class, against the dense sweep alone).
-constexpr std::uint64_t cached_row_bytes = std::uint64_t{1} << 20;
-constexpr std::int64_t cached_updates_per_work = 100;
-constexpr std::int64_t updates_per_work_beyond_cache = 25;
+// takes about as long as this many updates of the dense sweep: 4 to 15 ns a
+// unit, the more for the steps the count bound tests too, against 8 to 16
+// updates a nanosecond over the whole run (bench/compare.sh, and the
+// classes of bench/make_class at 1,000 and 10,000 items, coefficients to
+// 10^4: the step engine alone against the dense sweep alone).
+constexpr std::int64_t updates_per_work = 100;
 
 // The step engine may spend a twentieth of the dense sweep's time before it
 // hands over.
@@ -207,8 +206,6 @@ row_choice choose_row(const prepared_instance& prepared) {
     if (item_bytes >= row_bytes) {
         return choice;
     }
-    const std::int64_t updates_per_work =
-        row_bytes <= cached_row_bytes ? cached_updates_per_work : updates_per_work_beyond_cache;
     choice.keeping = row_keeping::steps;
     choice.limits = {
         static_cast<std::size_t>(updates / updates_per_work / budget_share),
