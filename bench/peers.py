@@ -91,6 +91,9 @@ def check(instance, chosen):
     capacity, values, weights = read_instance(instance)
     with open(chosen) as f:
         picked = [int(line) for line in f if line.strip()]
+    if any(i < 1 or i > len(values) for i in picked) or len(set(picked)) != len(picked):
+        print("an item number out of range or repeated", file=sys.stderr)
+        return 1
     total = sum(values[i - 1] for i in picked)
     weight = sum(weights[i - 1] for i in picked)
     print(total, weight, capacity)

@@ -129,10 +129,14 @@ time_runs() {
 # and appends the verdict to the answers column.
 judge() {
     local peer=$1 chosen=$2 reference=$3 total weight capacity
-    read -r total weight capacity < <("$python" "$here/peers.py" check "$instance" "$chosen")
+    if ! read -r total weight capacity < <("$python" "$here/peers.py" check "$instance" "$chosen") ||
+        [ -z "$capacity" ]; then
+        notes+="${notes:+,}$peer:unreadable-choice"
+        return
+    fi
     peer_totals+=" $total"
     if ((weight > capacity)); then
-        notes+="${notes:+,}$peer:infeasible(weight-$weight)"
+        notes+="${notes:+,}$peer:infeasible(weight=$weight>$capacity)"
     elif [ -n "$reference" ] && ((total < reference)); then
         notes+="${notes:+,}$peer:below(-$((reference - total)))"
     elif [ -n "$reference" ] && ((total > reference)); then
