@@ -59,6 +59,13 @@ if [ "$quick" = 1 ]; then
     limit=${limit:-10}
 fi
 limit=${limit:-60}
+for number in "$runs" "$limit" "$memory" "${seed}1"; do
+    if ! [[ "$number" =~ ^[0-9]*[1-9][0-9]*$ ]]; then
+        echo "peers.sh: --runs, --limit and --memory take positive whole numbers, --seed a whole" \
+            "number" >&2
+        exit 2
+    fi
+done
 knapsack=${knapsack:-$build/knapsack}
 make_class=$build/bench/make_class
 
