@@ -234,9 +234,9 @@ row() {
     done
     local ratio=-
     if [ -n "$reference" ] && [ -n "$faster" ]; then
-        ratio=$(awk -v p="$faster" -v k="$k_ms" 'BEGIN { printf "%.2fx", p / k }')
+        ratio=$(awk -v p="$faster" -v k="$k_ms" 'BEGIN { printf "%.3gx", p / k }')
     elif [ -n "$reference" ] && [ "$c_ms$h_ms" = timeouttimeout ]; then
-        ratio=$(awk -v l="$limit" -v k="$k_ms" 'BEGIN { printf ">%.0fx", l * 1000 / k }')
+        ratio=$(awk -v l="$limit" -v k="$k_ms" 'BEGIN { printf ">%.3gx", l * 1000 / k }')
     elif [ "$k_ms" = timeout ] && [ -n "$faster" ]; then
         ratio=$(awk -v p="$faster" -v l="$limit" 'BEGIN { printf "<%.2gx", p / (l * 1000) }')
     fi
