@@ -232,13 +232,18 @@ row() {
             faster=$ms
         fi
     done
+    # Three significant digits, whole numbers from 100 on.
+    ratio_of() {
+        awk -v prefix="$1" -v p="$2" -v q="$3" 'BEGIN {
+            x = p / q; printf "%s%sx", prefix, (x >= 100 ? sprintf("%.0f", x) : sprintf("%.3g", x)) }'
+    }
     local ratio=-
     if [ -n "$reference" ] && [ -n "$faster" ]; then
-        ratio=$(awk -v p="$faster" -v k="$k_ms" 'BEGIN { printf "%.3gx", p / k }')
+        ratio=$(ratio_of "" "$faster" "$k_ms")
     elif [ -n "$reference" ] && [ "$c_ms$h_ms" = timeouttimeout ]; then
-        ratio=$(awk -v l="$limit" -v k="$k_ms" 'BEGIN { printf ">%.3gx", l * 1000 / k }')
+        ratio=$(ratio_of ">" "$((limit * 1000))" "$k_ms")
     elif [ "$k_ms" = timeout ] && [ -n "$faster" ]; then
-        ratio=$(awk -v p="$faster" -v l="$limit" 'BEGIN { printf "<%.2gx", p / (l * 1000) }')
+        ratio=$(ratio_of "<" "$faster" "$((limit * 1000))")
     fi
     printf '%-28s %6s %9s %11s %11s %11s %9s %15s %s\n' \
         "$class" "$n" "$label" "$k_ms" "$c_ms" "$h_ms" "$ratio" "${reference:--}" "$answers"
