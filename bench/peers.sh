@@ -108,9 +108,10 @@ timed() {
     elapsed=$(awk -v s="${start/,/.}" -v e="${end/,/.}" 'BEGIN { printf "%.3f", (e - s) * 1000 }')
 }
 
-# Sets result to the median time of the program, or to why it gave none.
-# answer is what the last run printed; a run killed at the CPU limit (SIGXCPU
-# or SIGKILL) is a timeout and ends the runs of that program on the instance.
+# Sets result to the median time of the program, or to why it gave none;
+# the output file keeps what the last run printed. A run killed at the CPU
+# limit (SIGXCPU or SIGKILL) is a timeout and ends the runs of that program on
+# the instance, as does any other failure.
 time_runs() {
     local name=$1 input=$2 output=$3
     shift 3
@@ -159,7 +160,7 @@ echo "# CBC $cbc_version: whole cbc process on an LP file written beforehand (re
 echo "# HiGHS (scipy $highs_version scipy.optimize.milp): the milp call alone, Python start-up"
 echo "#   and reading the instance excluded; mip_rel_gap $gap"
 echo "# median of $runs runs in ms; limit $limit s of CPU time per run (\"timeout\"), $memory MiB"
-echo "#   of address space per process (\"memory\" where knapsack refused for lack of it)"
+echo "#   of address space per process (\"memory\" where a program failed for lack of it)"
 echo "# ratio: the faster peer's median / knapsack's; answers: each peer's chosen items added up"
 echo "#   exactly and compared with knapsack's total (\"agree\" when equal and within the capacity)"
 runs_wanted=$runs
@@ -182,8 +183,14 @@ row() {
 
     time_runs knapsack "$instance" "$work/knapsack.out" "$knapsack"
     local k_ms=$result reference=
-    [ "$k_ms" = timeout ] || [ "$k_ms" = error ] || [ "$k_ms" = memory ] ||
+    if [[ "$k_ms" != [a-z]* ]]; then
         reference=$(cat "$work/knapsack.out")
+        if ! [[ "$reference" =~ ^-?[0-9]+$ ]]; then
+            echo "peers.sh: knapsack printed '$(head -c 100 <<<"$reference")', not a number" >&2
+            k_ms=not-a-number
+            reference=
+        fi
+    fi
 
     "$python" "$here/peers.py" lp "$instance" "$work/model.lp"
     rm -f "$work/cbc.sol"
