@@ -205,15 +205,25 @@ row() {
         fi
     fi
 
-    local h_ms h_ok=0 h_out
-    if h_out=$(
-        ulimit -t $(((limit + 30) * runs * 2)) -v $((memory * 1024))
+    # milp stops itself at the time limit, but not in every phase (on 100,000
+    # items it has run past twice the limit), so the process has a CPU limit
+    # too: the limit for each run and 10 s for Python start-up and reading.
+    local h_ms h_ok=0 h_out h_status=0
+    h_out=$(
+        ulimit -t $((limit * runs + 10)) -v $((memory * 1024))
         exec "$python" "$here/peers.py" highs "$instance" "$limit" "$runs" "$gap" "$work/highs.chosen"
-    ); then
+    ) 2>"$work/highs.err" || h_status=$?
+    if [ "$h_status" = 0 ]; then
         h_ms=$(tr ' ' '\n' <<<"$h_out" | median)
         h_ok=1
+    elif [ "$h_status" = 152 ] || [ "$h_status" = 137 ]; then
+        h_ms=timeout
     else
         h_ms=${h_out:-error}
+        if grep -q MemoryError "$work/highs.err"; then h_ms=memory; fi
+        if [ "$h_ms" != timeout ]; then
+            echo "peers.sh: HiGHS exited with $h_status: $(tail -c 300 "$work/highs.err")" >&2
+        fi
     fi
 
     notes=
