@@ -14,10 +14,11 @@ void prefer_huge_pages(void* data, std::size_t bytes);
 // Memory from calloc is zero already, and for a large block it is fresh pages
 // that calloc does not touch, so creating an array costs no write: a page is
 // faulted in, 2 MiB at a time where the kernel allows, only when something is
-// stored in it. Elements are integers, for which zero bytes are the value 0.
+// stored in it. Elements are integers, or plain structs of them, for which
+// zero bytes are the value 0.
 template <typename T>
 struct zeroed_allocator {
-    static_assert(std::is_integral_v<T>);
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
     using value_type = T;
 
     zeroed_allocator() = default;

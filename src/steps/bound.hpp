@@ -20,10 +20,13 @@ inline constexpr exact_rate no_rate{0, 1};
 inline constexpr exact_rate nothing_removable{1, 0};
 
 // Whether total + floor(room * rate) > best: floor(x / y) >= k exactly when
-// x >= k * y, for y > 0. Room and best lie below 2^63 and the rate's terms
-// below 2^33, so the products stay below 2^127.
+// x >= k * y, for y > 0. Totals lie in [0, 2^62) (no set of at most 2^31
+// items of at most 2^31 - 1 each adds up to more), so best - total + 1
+// fits 64 bits, and each side is one product of two 64-bit numbers: the
+// multiply that gives all 128 bits of it.
 inline bool may_beat(std::int64_t room, std::int64_t total, std::int64_t best, exact_rate rate) {
-    return wide_int{room} * rate.value >= (wide_int{best} - total + 1) * rate.weight;
+    const std::int64_t needed = best - total + 1;
+    return static_cast<wide_int>(room) * rate.value >= static_cast<wide_int>(needed) * rate.weight;
 }
 
 // Whether a <= b.

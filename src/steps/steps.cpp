@@ -52,6 +52,7 @@
 #include "bound.hpp"
 #include "count_bound.hpp"
 #include "item_order.hpp"
+#include "zeroed_array.hpp"
 
 namespace {
 
@@ -70,10 +71,12 @@ struct engine {
     std::int64_t capacity;
     item_order order;
     std::int64_t best;
-    // The row is row[0, row_size), in order of weight, totals rising; both
-    // arrays only grow, so that no merge pays for zeroing them.
-    std::vector<step> row;
-    std::vector<step> next;
+    // The row is row[0, row_size), in order of weight, totals rising. Both
+    // arrays only grow, and their memory comes from the system untouched,
+    // in huge pages where it can: a large row's first writes would
+    // otherwise cost a page fault every 170 steps, more than the merge.
+    zeroed_array<step> row;
+    zeroed_array<step> next;
     std::size_t row_size;
     steps_limits limits;
     std::size_t work;
@@ -247,6 +250,11 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
 
     e.counts =
         make_count_bound(e.order, b.index, capacity, b.weight_before, b.value_before, e.best);
+    // Room for the most steps the limits allow, up to a few million, taken
+    // at once: only the pages written are ever backed.
+    const std::size_t reserved = std::min<std::size_t>(limits.steps, std::size_t{1} << 22);
+    e.row.reserve(reserved);
+    e.next.reserve(reserved);
     e.row.push_back({b.weight_before, b.value_before, static_cast<std::int64_t>(b.index)});
     e.row_size = 1;
     e.removed = b.index;
