@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "bits/bits.hpp"
 #include "zeroed_array.hpp"
 
 namespace {
@@ -30,27 +31,29 @@ std::int64_t dense_total(sweep_isa isa, sweep_schedule schedule, bool narrow_ent
                           : dense_total<std::int64_t>(isa, schedule, prepared);
 }
 
-// The row kept as its steps within `limits`, and where they run out, the
-// dense sweep from the start: both give the plain sweep's answer, so which
-// one finishes makes no difference to it.
-std::int64_t steps_total(steps_limits limits, bool narrow_entries,
-                         const prepared_instance& prepared) {
-    const steps_outcome outcome =
-        steps_best_total(prepared.capacity, prepared.values, prepared.weights, limits);
-    if (outcome.solved) {
-        return outcome.total + prepared.zero_weight_total;
+// Every entry kept: as bits where every item has one rate, which the bits
+// need to be exact, and by the dense sweep otherwise.
+std::int64_t full_total(row_keeping full, bool narrow_entries, const prepared_instance& prepared) {
+    if (full == row_keeping::bits && one_rate(prepared.values, prepared.weights)) {
+        return bits_best_total(prepared.capacity, prepared.values, prepared.weights) +
+               prepared.zero_weight_total;
     }
     return dense_total(chosen_isa(), sweep_schedule::chosen, narrow_entries, prepared);
 }
 
+// The steps within their limits, and where they run out, the full row from
+// the start: each gives the plain sweep's answer, so which one finishes
+// makes no difference to it.
 std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepared) {
-    switch (choice.keeping) {
-        case row_keeping::dense:
-            break;
-        case row_keeping::steps:
-            return steps_total(choice.limits, choice.narrow_entries, prepared);
+    if (choice.keeping == row_keeping::steps) {
+        const steps_outcome outcome =
+            steps_best_total(prepared.capacity, prepared.values, prepared.weights, choice.limits);
+        if (outcome.solved) {
+            return outcome.total + prepared.zero_weight_total;
+        }
+        return full_total(choice.full, choice.narrow_entries, prepared);
     }
-    return dense_total(chosen_isa(), sweep_schedule::chosen, choice.narrow_entries, prepared);
+    return full_total(choice.keeping, choice.narrow_entries, prepared);
 }
 
 constexpr steps_limits no_limits{std::numeric_limits<std::size_t>::max(),
@@ -73,7 +76,8 @@ std::int64_t best_total_kept(row_keeping keeping, std::int32_t capacity,
                              std::span<const std::int32_t> weights) {
     item_storage storage;
     const prepared_instance prepared = prepare(capacity, values, weights, storage);
-    return total_kept({keeping, choose_row(prepared).narrow_entries, no_limits}, prepared);
+    const row_choice choice = choose_row(prepared);
+    return total_kept({keeping, choice.narrow_entries, no_limits, choice.full}, prepared);
 }
 
 std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
@@ -81,7 +85,8 @@ std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
                                std::span<const std::int32_t> weights) {
     item_storage storage;
     const prepared_instance prepared = prepare(capacity, values, weights, storage);
-    return total_kept({row_keeping::steps, choose_row(prepared).narrow_entries, limits}, prepared);
+    const row_choice choice = choose_row(prepared);
+    return total_kept({row_keeping::steps, choice.narrow_entries, limits, choice.full}, prepared);
 }
 
 std::int64_t best_total_with(sweep_isa isa, sweep_schedule schedule, entry_width width,

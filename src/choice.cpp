@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "bits/bits.hpp"
 #include "dense/plan.hpp"
 
 namespace {
@@ -146,6 +147,8 @@ const char* row_keeping_name(row_keeping keeping) {
     switch (keeping) {
         case row_keeping::dense:
             return "dense";
+        case row_keeping::bits:
+            return "bits";
         case row_keeping::steps:
             return "steps";
     }
@@ -185,17 +188,21 @@ std::int64_t dense_updates(const prepared_instance& prepared) {
     return updates;
 }
 
-// The choice, before anything is allocated. The dense sweep's cost is known
-// in advance; the step engine's is not, so it runs only where the dense
-// sweep would take long enough to matter, and with a budget of work that
-// is a small share of the dense sweep's: where it runs out, the dense sweep
-// takes over, and the instance has cost at most that share more than the
-// dense sweep alone. Its memory stays within the dense row's: the items
-// (with the copies the count bound sorts) and two rows of steps.
+// The choice, before anything is allocated. The cost of keeping every entry
+// is known in advance, by the dense sweep or, where every item has one
+// rate, by bits; the step engine's is not, so it runs only where keeping
+// every entry would take long enough to matter, and with a budget of work
+// that is a small share of that: where it runs out, the full row takes
+// over, and the instance has cost at most that share more than the full
+// row alone. Its memory stays within the dense row's: the items (with the
+// copies the count bound sorts) and two rows of steps.
 row_choice choose_row(const prepared_instance& prepared) {
     const bool narrow = totals_fit_narrow(prepared);
-    row_choice choice{row_keeping::dense, narrow, {0, 0}};
-    const std::int64_t updates = dense_updates(prepared);
+    const bool bits = one_rate(prepared.values, prepared.weights);
+    const row_keeping full = bits ? row_keeping::bits : row_keeping::dense;
+    row_choice choice{full, narrow, {0, 0}, full};
+    // The bits do in one word what the dense sweep does in 64 entries.
+    const std::int64_t updates = dense_updates(prepared) / (bits ? 64 : 1);
     if (updates < dense_only_updates) {
         return choice;
     }

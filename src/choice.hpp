@@ -9,12 +9,15 @@
 #include "steps/steps.hpp"
 
 // Ways of keeping the row: `dense` holds every entry from 0 to the last
-// one the answer needs, swept by the dense sweep; `steps` holds only the
-// steps of the row near the greedy solution, and hands over to the dense
-// sweep when its limits run out.
-enum class row_keeping { dense, steps };
+// one the answer needs, swept by the dense sweep; `bits` holds one bit an
+// entry, for items that all have one rate, and is the dense sweep for any
+// others; `steps` holds only the steps of the row near the greedy
+// solution, and hands over to `bits` or `dense`, whichever serves the
+// instance, when its limits run out.
+enum class row_keeping { dense, bits, steps };
 
-inline constexpr row_keeping every_row_keeping[] = {row_keeping::dense, row_keeping::steps};
+inline constexpr row_keeping every_row_keeping[] = {row_keeping::dense, row_keeping::bits,
+                                                    row_keeping::steps};
 
 const char* row_keeping_name(row_keeping keeping);
 
@@ -25,8 +28,11 @@ enum class entry_width { narrowest, wide };
 struct row_choice {
     row_keeping keeping;
     bool narrow_entries;  // 32-bit entries; 64-bit otherwise
-    // What the step engine may spend before the dense sweep takes over.
+    // What the step engine may spend before `full` takes over.
     steps_limits limits;
+    // The way that keeps every entry: `bits` where every item has one
+    // rate, `dense` otherwise.
+    row_keeping full;
 };
 
 // How many entries the dense sweep would update for `prepared`, its ranges

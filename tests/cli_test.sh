@@ -147,12 +147,16 @@ limits() {
     # 100,000,000 items need 400 MB for each item array; 300 MiB are allowed.
     check_limited 307200 '100000000 1' '' 1 \
         'knapsack: not enough memory for the item arrays (100000000 items)'
-    # A table of 100,000,001 entries needs 800 MB.
-    check_limited 307200 '1 100000000 1 100000000' '' 1 'knapsack: not enough memory for the table'
+    # A table of 100,000,001 entries needs 400 MB.
+    check_limited 307200 '2 100000000 1 50000000 3 60000000' '' 1 \
+        'knapsack: not enough memory for the table'
     # The largest capacity is accepted; its table is sized without overflow.
-    check_limited 307200 '1 2147483647 5 2147483647' '' 1 'knapsack: not enough memory for the table'
+    check_limited 307200 '2 2147483647 5 2147483647 7 2147483646' '' 1 \
+        'knapsack: not enough memory for the table'
     # The same run fits when memory allows.
-    check_limited 1048576 '1 100000000 1 100000000' '1' 0
+    check_limited 1048576 '2 100000000 1 50000000 3 60000000' '3' 0
+    # Items of one rate keep a bit an entry: 12.5 MB for the same row.
+    check_limited 307200 '1 100000000 1 100000000' '1' 0
     # Limits so tight that the input buffer, then the item arrays (200,000
     # items, 1.6 MB), then the table (3,000,001 entries) cannot be had.
     check_limit_range '200000 3000000 5 3000000 7 1' 7 4000 24000 50

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "best_total.hpp"
+#include "bits/bits.hpp"
 #include "plain_sweep.hpp"
 #include "random_instance.hpp"
 #include "steps/item_order.hpp"
@@ -321,6 +322,54 @@ TEST(steps, hand_over_to_the_dense_sweep_at_any_budget) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Instances whose items all have one rate: subset sums, and values a whole
+// or a fractional multiple of the weight; weights across word boundaries
+// and whole words, capacities on both sides of them.
+TEST(bits, match_the_plain_sweep_where_every_item_has_one_rate) {
+    std::mt19937_64 random(64);
+    for (int round = 0; round < 3000; ++round) {
+        instance in{0, {}, {}};
+        const std::int64_t numerator = pick(random, 1, 3);
+        const std::int64_t denominator = round % 3 == 0 ? 2 : 1;
+        const std::int64_t heaviest = std::int64_t{1} << pick(random, 1, 12);
+        const auto n = static_cast<std::size_t>(pick(random, 1, 30));
+        for (std::size_t i = 0; i < n; ++i) {
+            std::int64_t w = round % 7 == 0 ? 64 * pick(random, 1, 5) : pick(random, 1, heaviest);
+            w = (w + denominator - 1) / denominator * denominator;
+            push_item(in, w * numerator / denominator, w);
+        }
+        in.capacity = static_cast<std::int32_t>(round % 5 == 0
+                                                    ? 64 * pick(random, 0, 40) + pick(random, -1, 1)
+                                                    : pick(random, 1, total_weight(in)));
+        in.capacity = std::max(in.capacity, 1);
+        std::vector<std::int32_t> values;
+        std::vector<std::int32_t> weights;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (in.weights[i] <= in.capacity) {
+                values.push_back(in.values[i]);
+                weights.push_back(in.weights[i]);
+            }
+        }
+        ASSERT_TRUE(one_rate(values, weights));
+        ASSERT_EQ(bits_best_total(in.capacity, values, weights),
+                  plain_sweep(in.capacity, in.values, in.weights))
+            << "round " << round << ", capacity " << in.capacity << ", " << n << " items";
+    }
+}
+
+TEST(bits, tell_one_rate_from_two) {
+    const std::vector<std::int32_t> none;
+    EXPECT_TRUE(one_rate(none, none));
+    EXPECT_TRUE(one_rate(std::vector<std::int32_t>{6, 9, 3}, std::vector<std::int32_t>{4, 6, 2}));
+    EXPECT_FALSE(one_rate(std::vector<std::int32_t>{6, 9, 4}, std::vector<std::int32_t>{4, 6, 2}));
+    EXPECT_FALSE(one_rate(std::vector<std::int32_t>{2147483647, 2147483646},
+                          std::vector<std::int32_t>{2147483647, 2147483646 - 1}));
 }
 
 }  // namespace
