@@ -201,8 +201,11 @@ row_choice choose_row(const prepared_instance& prepared) {
     const bool bits = one_rate(prepared.values, prepared.weights);
     const row_keeping full = bits ? row_keeping::bits : row_keeping::dense;
     row_choice choice{full, narrow, {0, 0}, full};
-    // The bits do in one word what the dense sweep does in 64 entries.
-    const std::int64_t updates = dense_updates(prepared) / (bits ? 64 : 1);
+    // The bits do in one word what the dense sweep does in 64 entries, in
+    // the time of about 10 of its updates (0.7 ns a word, on the subset
+    // sums of bench/make_class, 100 and 1,000 items, coefficients to 10^6).
+    const std::int64_t entries_swept = dense_updates(prepared);
+    const std::int64_t updates = bits ? entries_swept / 64 * 10 : entries_swept;
     if (updates < dense_only_updates) {
         return choice;
     }
