@@ -147,11 +147,29 @@ TEST(choice, keeps_steps_where_the_dense_sweep_is_costly_and_within_its_memory) 
     EXPECT_GT(choice.limits.work, 0u);
     EXPECT_LE(choice.limits.work, static_cast<std::uint64_t>(dense_updates(p) / 20));
 
-    const instance small{1000, std::vector<std::int32_t>(40, 7), std::vector<std::int32_t>(40, 50)};
+    EXPECT_EQ(choice.full, row_keeping::dense);
+
+    // A few thousand updates: no steps. Items of one rate keep bits.
+    const instance small{1000, {7, 8, 9}, {50, 60, 70}};
+    const instance one_rate_small{1000, {14, 16, 18}, {7, 8, 9}};
     item_storage small_storage;
     EXPECT_EQ(
         choose_row(prepare(small.capacity, small.values, small.weights, small_storage)).keeping,
         row_keeping::dense);
+    EXPECT_EQ(choose_row(prepare(one_rate_small.capacity, one_rate_small.values,
+                                 one_rate_small.weights, small_storage))
+                  .keeping,
+              row_keeping::bits);
+
+    // The large one as a subset sum: steps first, bits where they run out.
+    instance sums = large;
+    sums.values = sums.weights;
+    item_storage sums_storage;
+    const row_choice sums_choice =
+        choose_row(prepare(sums.capacity, sums.values, sums.weights, sums_storage));
+    EXPECT_EQ(sums_choice.keeping, row_keeping::steps);
+    EXPECT_EQ(sums_choice.full, row_keeping::bits);
+    EXPECT_LT(sums_choice.limits.work, choice.limits.work);
 }
 
 }  // namespace
