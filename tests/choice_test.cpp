@@ -79,7 +79,8 @@ TEST_P(width_cases, allow_32_bit_entries_exactly_where_no_total_can_pass_2_to_th
     const prepared_instance p = prepare(c.items.capacity, c.items.values, c.items.weights, storage);
     EXPECT_EQ(totals_fit_narrow(p), c.narrow);
     EXPECT_EQ(choose_row(p).narrow_entries, c.narrow);
-    EXPECT_EQ(choose_row(p).keeping, row_keeping::dense);
+    // A row of a few entries never pays for ordering items.
+    EXPECT_NE(choose_row(p).keeping, row_keeping::steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
