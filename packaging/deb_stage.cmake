@@ -2,7 +2,8 @@
 # before it builds the package. For the Debian package alone it strips the
 # program as dh_strip does (which also drops the .comment and .note sections
 # lintian reports as unneeded) and adds the files only Debian needs: the
-# changelog and the lintian override. A plain install has neither.
+# changelog and the lintian override (a plain install has neither), and
+# sets the modes of everything.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -18,3 +19,14 @@ file(COPY_FILE ${CPACK_KNAPSACK_BINARY_DIR}/changelog.Debian.gz
   ${root}/share/doc/knapsack/changelog.Debian.gz)
 file(COPY_FILE ${CPACK_KNAPSACK_SOURCE_DIR}/packaging/lintian-overrides
   ${root}/share/lintian/overrides/knapsack)
+# Modes as Debian wants them whatever the umask of the checkout and the
+# build: directories and the program 0755, every other file 0644.
+file(GLOB_RECURSE entries LIST_DIRECTORIES true ${CPACK_TEMPORARY_DIRECTORY}/*)
+foreach(entry ${entries})
+  if(IS_DIRECTORY ${entry} OR entry STREQUAL "${root}/bin/knapsack")
+    file(CHMOD ${entry} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+      GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  else()
+    file(CHMOD ${entry} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+endforeach()
