@@ -2,14 +2,42 @@
 # End-to-end cases of the built program: the bytes on standard input, the
 # exact bytes expected on standard output, the exit status and the exact
 # standard error. Inputs and outputs are printf %b strings.
-# Usage: cli_test.sh PATH_TO_KNAPSACK results|refusals|limits
+# Usage: cli_test.sh PATH_TO_KNAPSACK results|refusals|limits [CASE]
+#        cli_test.sh --list results|refusals|limits
+# With CASE (counted from 1) only that case runs, so that each case is a test
+# of its own; --list prints one line per case, its number and a name made of
+# its input, for the build to register them.
 set -u
-knapsack=$1
+if [ "$1" = --list ]; then
+    knapsack=
+    listing=1
+else
+    knapsack=$1
+    listing=
+fi
 group=$2
+selected=${3-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+index=0
 cases=0
 failures=0
+
+# begin DESCRIPTION: counts one case and says whether it is to run now; when
+# listing, prints its number and a name of letters, digits, '+', '-' and '_'
+# (an empty input gets the number alone).
+begin() {
+    index=$((index + 1))
+    if [ -n "$listing" ]; then
+        local name
+        name=$(printf '%s' "$1" | tr -cs 'A-Za-z0-9+-' '_' | cut -c 1-48)
+        name=${name#_}
+        name=${name%_}
+        printf '%d %02d%s\n' "$index" "$index" "${name:+_$name}"
+        return 1
+    fi
+    [ -z "$selected" ] || [ "$selected" = "$index" ]
+}
 
 # verify NAME EXPECTED_OUT EXPECTED_STATUS EXPECTED_ERR ACTUAL_STATUS
 # compares $tmp/out and $tmp/err, left by the run, with what was expected.
@@ -31,6 +59,7 @@ verify() {
 
 # check INPUT EXPECTED_OUT EXPECTED_STATUS [EXPECTED_ERR]
 check() {
+    begin "$1" || return 0
     printf '%b' "$1" >"$tmp/in"
     "$knapsack" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
     verify "$1" "$2" "$3" "${4-}" $?
@@ -39,6 +68,7 @@ check() {
 # check_limited KIBIBYTES INPUT EXPECTED_OUT EXPECTED_STATUS [EXPECTED_ERR]
 # runs under an address-space limit, so that an array cannot be created.
 check_limited() {
+    begin "$2 ulimit $1" || return 0
     printf '%b' "$2" >"$tmp/in"
     (ulimit -v "$1" && exec "$knapsack" <"$tmp/in" >"$tmp/out" 2>"$tmp/err")
     verify "$2 (ulimit -v $1)" "$3" "$4" "${5-}" $?
@@ -104,9 +134,11 @@ results() {
     check '-0 7' '0' 0
     check '4 2147483647 5 3 7 4 -3 1 9 2147483647' '12' 0
     check '2 2147483647 2147483647 2147483647 2147483647 2147483647' '2147483647' 0
-    printf '3 5 4 2 5 3 3 1' >"$tmp/in"
-    "$knapsack" --help -x '*' <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
-    verify 'arguments are ignored' '9' 0 '' $?
+    if begin 'arguments are ignored'; then
+        printf '3 5 4 2 5 3 3 1' >"$tmp/in"
+        "$knapsack" --help -x '*' <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+        verify 'arguments are ignored' '9' 0 '' $?
+    fi
 }
 
 refusals() {
@@ -132,15 +164,21 @@ refusals() {
     check '1 5 -2147483649 1' '' 1 'knapsack: item 1: the value is outside the 32-bit signed range'
     check '1 5 1 2147483648' '' 1 'knapsack: item 1: the weight is outside the 32-bit signed range'
 
-    : >"$tmp/in"
-    "$knapsack" </ >"$tmp/out" 2>"$tmp/err"
-    verify 'standard input is a directory' '' 1 'knapsack: cannot read standard input: Is a directory' $?
+    if begin 'standard input is a directory'; then
+        : >"$tmp/in"
+        "$knapsack" </ >"$tmp/out" 2>"$tmp/err"
+        verify 'standard input is a directory' '' 1 \
+            'knapsack: cannot read standard input: Is a directory' $?
+    fi
 
-    printf '3 5 4 2 5 3 3 1' >"$tmp/in"
-    "$knapsack" <"$tmp/in" >/dev/full 2>"$tmp/err"
-    local status=$?
-    : >"$tmp/out"
-    verify 'standard output is full' '' 1 'knapsack: cannot write the result: No space left on device' $status
+    if begin 'standard output is full'; then
+        printf '3 5 4 2 5 3 3 1' >"$tmp/in"
+        "$knapsack" <"$tmp/in" >/dev/full 2>"$tmp/err"
+        local status=$?
+        : >"$tmp/out"
+        verify 'standard output is full' '' 1 \
+            'knapsack: cannot write the result: No space left on device' $status
+    fi
 }
 
 limits() {
@@ -163,6 +201,17 @@ limits() {
     check_limit_range '3 5 4 2 5 3 3 1' 9 4000 9000 25
 }
 
-"$group"
+case $group in
+results | refusals | limits) "$group" ;;
+*)
+    echo "cli_test.sh: no group $group" >&2
+    exit 2
+    ;;
+esac
+[ -z "$listing" ] || exit 0
+if [ "$cases" -eq 0 ]; then
+    echo "cli_test.sh: $group has no case ${selected:-at all}" >&2
+    exit 2
+fi
 echo "$group: $((cases - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
