@@ -81,6 +81,7 @@ check_limited() {
 # (status 127 before the program starts) are passed over; the range must
 # reach both outcomes.
 check_limit_range() {
+    begin "$1 ulimit $3 to $4" || return 0
     local input=$1 answer=$2 k status answered=0 refused=0 bad=""
     printf '%b' "$input" >"$tmp/in"
     for ((k = $3; k <= $4; k += $5)); do
