@@ -14,12 +14,18 @@ namespace {
 constexpr std::int64_t dense_only_updates = std::int64_t{1} << 22;
 
 // One unit of the step engine's work (a step merged or an item ordered)
-// takes about as long as this many updates of the dense sweep: 4 to 15 ns a
-// unit, the more for the steps the count bound tests too, against 8 to 16
-// updates a nanosecond over the whole run (bench/compare.sh, and the
-// classes of bench/make_class at 1,000 and 10,000 items, coefficients to
-// 10^4: the step engine alone against the dense sweep alone).
+// takes 4 to 15 ns, the more for the steps the count bound tests too. The
+// dense sweep does 8 to 40 updates a nanosecond over the whole run where
+// its items are light enough to sweep in tiles or its row stays in L2, and
+// 3 to 5 where each item streams a row beyond L2 on its own: so a unit is
+// worth about 100 updates of the one and 30 of the other (bench/compare.sh,
+// and the classes of bench/make_class at 1,000 and 10,000 items,
+// coefficients to 10^4: the step engine alone against the dense sweep
+// alone).
+constexpr std::uint64_t cached_row_bytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t tiled_weight_bytes = std::uint64_t{8} << 10;
 constexpr std::int64_t updates_per_work = 100;
+constexpr std::int64_t streamed_updates_per_work = 30;
 
 // The step engine may spend a twentieth of the dense sweep's time before it
 // hands over.
@@ -216,9 +222,14 @@ row_choice choose_row(const prepared_instance& prepared) {
     if (item_bytes >= row_bytes) {
         return choice;
     }
+    const std::uint64_t mean_weight_bytes = static_cast<std::uint64_t>(prepared.total_weight) /
+                                            prepared.values.size() * (narrow ? 4 : 8);
+    const bool streams =
+        !bits && row_bytes > cached_row_bytes && mean_weight_bytes > tiled_weight_bytes;
+    const std::int64_t work_worth = streams ? streamed_updates_per_work : updates_per_work;
     choice.keeping = row_keeping::steps;
     choice.limits = {
-        static_cast<std::size_t>(updates / updates_per_work / budget_share),
+        static_cast<std::size_t>(updates / work_worth / budget_share),
         static_cast<std::size_t>((row_bytes - item_bytes) / (2 * steps_bytes_per_step))};
     return choice;
 }
