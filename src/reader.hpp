@@ -22,7 +22,7 @@ enum class read_status {
 
 // How 64-byte blocks of input are classified into digits, white space and
 // signs: the widest vectors the CPU has, chosen once per reader.
-enum class reader_isa { portable, sse2, avx2, avx512 };
+enum class reader_isa { portable, sse2, avx2, avx512, avx512vbmi };
 
 // The block classifiers the build has and the CPU runs, best first; the
 // portable one is always last.

@@ -19,6 +19,8 @@ namespace reader_detail {
 
 namespace {
 
+constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+
 // The bytes of a block that hold buffered data.
 std::uint64_t known_bytes(std::ptrdiff_t left) {
     if (left >= 64) {
@@ -30,27 +32,74 @@ std::uint64_t known_bytes(std::ptrdiff_t left) {
 // Records the token [first, end] when it is an optional sign and at most
 // 16 digits (the masks have shown it holds nothing else). Returns false for
 // a longer one.
-[[gnu::always_inline]] inline bool add_token(token_list& tokens, std::size_t& size,
-                                             const char* first, const char* end, bool sign) {
+bool add_token(token_list& tokens, std::size_t& size, const char* first, const char* end,
+               bool sign) {
     const auto count = static_cast<std::size_t>(end - first) + 1 - (sign ? 1 : 0);
     if (count > 16) {
         return false;
     }
-    tokens.first[size] = first;
     tokens.after[size] = end + 1;
     tokens.keep[keep_slot(size)] = static_cast<std::uint16_t>(0xFFFF0000u >> count);
-    tokens.count[size] = static_cast<std::uint8_t>(count);
-    tokens.negative[size] = *first == '-' ? 1 : 0;
+    tokens.sign[size] = static_cast<std::uint8_t>(sign ? (*first == '-' ? 1 : 2) : 0);
     ++size;
+    return true;
+}
+
+// Records the tokens of a block that has no bad byte, `starts` and `ends`
+// holding exactly the block's complete tokens, without a branch per token:
+// eight at a time, past the last if need be (the list has room), so that
+// the loop's end is mispredicted once a block at most. Returns false, having
+// recorded nothing, when one has more than 16 digits.
+[[gnu::always_inline]] inline bool add_block(token_list& tokens, std::size_t& size, const char* q,
+                                             std::uint64_t starts, std::uint64_t ends,
+                                             std::uint64_t signs, std::uint64_t pluses) {
+    std::size_t complete = 0;
+    bool too_long = false;
+    auto put = [&]() {
+        // The top bit keeps the scans off zero, which costs a branch
+        // without BMI; a token past the last is not counted anyway.
+        const bool real = ends != 0;
+        const auto start = static_cast<unsigned>(std::countr_zero(starts | top_bit));
+        const auto end = static_cast<unsigned>(std::countr_zero(ends | top_bit));
+        starts &= starts - 1;
+        ends &= ends - 1;
+        const auto sign = static_cast<unsigned>(signs >> start) & 1;
+        const unsigned count = end - start + 1 - sign;
+        too_long |= real && count > 16;
+        const std::size_t at = size + complete;
+        tokens.after[at] = q + end + 1;
+        tokens.keep[keep_slot(at)] = static_cast<std::uint16_t>(0xFFFF0000u >> (count & 31));
+        tokens.sign[at] = static_cast<std::uint8_t>(sign << ((pluses >> start) & 1));
+        complete += real ? 1 : 0;
+    };
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+        put();
+    }
+    while (ends != 0) {
+        put();
+    }
+    if (too_long) {
+        return false;
+    }
+    size += complete;
     return true;
 }
 
 }  // namespace
 
+unsigned token_digits(const token_list& tokens, std::size_t i) {
+    return static_cast<unsigned>(std::popcount(tokens.keep[keep_slot(i)]));
+}
+
+const char* token_first(const token_list& tokens, std::size_t i) {
+    return tokens.after[i] - token_digits(tokens, i) - (tokens.sign[i] != 0 ? 1 : 0);
+}
+
 std::size_t convert_portable(token_list& tokens, std::size_t size, std::int32_t* out, const char*) {
     for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t magnitude = digits_before(tokens.after[i], tokens.count[i]);
-        if (signed_value(magnitude, tokens.negative[i] != 0, out[i]) != read_status::number) {
+        const std::uint64_t magnitude = digits_before(tokens.after[i], token_digits(tokens, i));
+        if (signed_value(magnitude, tokens.sign[i] == 1, out[i]) != read_status::number) {
             return i;
         }
     }
@@ -58,6 +107,12 @@ std::size_t convert_portable(token_list& tokens, std::size_t size, std::int32_t*
 }
 
 void parse_ahead(input_reader& in) {
+#if defined(__x86_64__)
+    if (in.isa == reader_isa::avx512vbmi) {
+        parse_ahead_vbmi(in);
+        return;
+    }
+#endif
     // Blocks are classified in batches of 1, 2, 4 and then 8, so that input
     // the byte-wise path must read anyway (long numbers, junk) does not pay
     // for classifying much it will not use; one block more is classified as
@@ -130,17 +185,24 @@ void parse_ahead(input_reader& in) {
             open = nullptr;
         }
         bool stopped = false;
-        while (ends != 0) {
-            const int start = std::countr_zero(starts);
-            const int end = std::countr_zero(ends);
-            starts &= starts - 1;
-            ends &= ends - 1;
-            if (end >= first_bad ||
-                !add_token(tokens, size, q + start, q + end, ((signs >> start) & 1) != 0)) {
-                stop = q + start;
-                stopped = true;
-                break;
+        const std::uint64_t complete_starts =
+            ends == 0 ? 0 : starts & (~std::uint64_t{0} >> std::countl_zero(ends));
+        if (first_bad < 64 ||
+            !add_block(tokens, size, q, complete_starts, ends, signs, masks[k].pluses)) {
+            while (ends != 0) {
+                const int start = std::countr_zero(starts);
+                const int end = std::countr_zero(ends);
+                starts &= starts - 1;
+                ends &= ends - 1;
+                if (end >= first_bad ||
+                    !add_token(tokens, size, q + start, q + end, ((signs >> start) & 1) != 0)) {
+                    stop = q + start;
+                    stopped = true;
+                    break;
+                }
             }
+        } else {
+            starts &= ~complete_starts;
         }
         if (stopped) {
             break;
@@ -164,7 +226,7 @@ void parse_ahead(input_reader& in) {
     const std::size_t converted =
         size == 0 ? 0
                   : converter_for(in.isa)(tokens, size, in.queue, in.buffer.get() + front_margin);
-    in.next = converted < size ? const_cast<char*>(tokens.first[converted]) : stop;
+    in.next = converted < size ? const_cast<char*>(token_first(tokens, converted)) : stop;
     in.queue_head = 0;
     in.queue_tail = static_cast<unsigned>(converted);
 }

@@ -19,6 +19,7 @@ struct block_masks {
     std::uint64_t digits;  // '0' to '9'
     std::uint64_t spaces;  // the classic locale's white space
     std::uint64_t signs;   // '+' and '-'
+    std::uint64_t pluses;  // '+'
 };
 
 // Classifies `count` consecutive blocks of 64 bytes from `from`. Bytes past
@@ -31,10 +32,8 @@ using classify_fn = void (*)(const char* from, std::size_t count, block_masks* o
 inline constexpr std::size_t token_group = 8;
 inline constexpr std::size_t token_room = queue_capacity + token_group;
 struct token_list {
-    const char* first[token_room];   // the sign or first digit
-    const char* after[token_room];   // one past the last digit; the 16 bytes before are readable
-    std::uint8_t count[token_room];  // digits, 1 to 16
-    std::uint8_t negative[token_room];
+    const char* after[token_room];  // one past the last digit; the 16 bytes before are readable
+    std::uint8_t sign[token_room];  // 0 for none, 1 for '-', 2 for '+'
     // Bit k set when byte k of the 16 before `after` is a digit of the
     // number, stored at `keep_slot(i)`: the tokens of a group that are even
     // first, then the odd ones, as a vector converter takes them.
@@ -44,6 +43,10 @@ struct token_list {
 inline std::size_t keep_slot(std::size_t i) {
     return (i & ~std::size_t{7}) | ((i & 1) << 2) | ((i >> 1) & 3);
 }
+
+// The number of digits of token `i`, and its first byte.
+unsigned token_digits(const token_list& tokens, std::size_t i);
+const char* token_first(const token_list& tokens, std::size_t i);
 
 // Converts tokens [0, size) into `out` (with room for `size` rounded up to
 // a multiple of 8). Returns how many lead tokens fit 32 signed bits: the
@@ -64,5 +67,9 @@ std::size_t convert_portable(token_list& tokens, std::size_t size, std::int32_t*
 // for the byte-wise path, which gives the same result there. Reads nothing
 // from the source.
 void parse_ahead(input_reader& in);
+#if defined(__x86_64__)
+// The same in one stage, for CPUs with AVX-512 VBMI2, BMI2 and LZCNT.
+void parse_ahead_vbmi(input_reader& in);
+#endif
 
 }  // namespace reader_detail

@@ -27,13 +27,14 @@ namespace {
 
 void classify_portable(const char* from, std::size_t count, block_masks* out) {
     for (std::size_t b = 0; b < count; ++b, from += 64) {
-        block_masks m{0, 0, 0};
+        block_masks m{0, 0, 0, 0};
         for (unsigned k = 0; k < 64; ++k) {
             const auto c = static_cast<unsigned char>(from[k]);
             const std::uint64_t bit = std::uint64_t{1} << k;
             m.digits |= static_cast<unsigned char>(c - '0') < 10 ? bit : 0;
             m.spaces |= (c == ' ' || static_cast<unsigned char>(c - '\t') < 5) ? bit : 0;
             m.signs |= (c == '+' || c == '-') ? bit : 0;
+            m.pluses |= c == '+' ? bit : 0;
         }
         out[b] = m;
     }
@@ -45,7 +46,7 @@ void classify_portable(const char* from, std::size_t count, block_masks* out) {
 // negative, neither digit nor space.
 void classify_sse2(const char* from, std::size_t count, block_masks* out) {
     for (std::size_t b = 0; b < count; ++b, from += 64) {
-        block_masks m{0, 0, 0};
+        block_masks m{0, 0, 0, 0};
         for (int k = 0; k < 4; ++k) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
             const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
@@ -54,14 +55,15 @@ void classify_sse2(const char* from, std::size_t count, block_masks* out) {
                 _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
                              _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('\t' - 1)),
                                            _mm_cmplt_epi8(bytes, _mm_set1_epi8('\r' + 1))));
-            const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')),
-                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+            const __m128i plus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+'));
+            const __m128i sign = _mm_or_si128(plus, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
             const int shift = 16 * k;
             m.digits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(digit))}
                         << shift;
             m.spaces |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(space))}
                         << shift;
             m.signs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(sign))} << shift;
+            m.pluses |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(plus))} << shift;
         }
         out[b] = m;
     }
@@ -69,7 +71,7 @@ void classify_sse2(const char* from, std::size_t count, block_masks* out) {
 
 [[gnu::target("avx2")]] void classify_avx2(const char* from, std::size_t count, block_masks* out) {
     for (std::size_t b = 0; b < count; ++b, from += 64) {
-        block_masks m{0, 0, 0};
+        block_masks m{0, 0, 0, 0};
         for (int k = 0; k < 2; ++k) {
             const __m256i bytes =
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32 * k));
@@ -82,8 +84,9 @@ void classify_sse2(const char* from, std::size_t count, block_masks* out) {
                 _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')),
                 _mm256_cmpeq_epi8(_mm256_min_epu8(offset_space, _mm256_set1_epi8(4)),
                                   offset_space));
-            const __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')),
-                                                 _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')));
+            const __m256i plus = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+'));
+            const __m256i sign =
+                _mm256_or_si256(plus, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-')));
             const int shift = 32 * k;
             m.digits |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(digit))}
                         << shift;
@@ -91,6 +94,8 @@ void classify_sse2(const char* from, std::size_t count, block_masks* out) {
                         << shift;
             m.signs |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(sign))}
                        << shift;
+            m.pluses |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(plus))}
+                        << shift;
         }
         out[b] = m;
     }
@@ -105,8 +110,8 @@ void classify_sse2(const char* from, std::size_t count, block_masks* out) {
         out[b].digits = _mm512_cmplt_epu8_mask(offset_digit, _mm512_set1_epi8(10));
         out[b].spaces = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) |
                         _mm512_cmplt_epu8_mask(offset_space, _mm512_set1_epi8(5));
-        out[b].signs = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+')) |
-                       _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-'));
+        out[b].pluses = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+'));
+        out[b].signs = out[b].pluses | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-'));
     }
 }
 
@@ -137,7 +142,7 @@ void classify_sse2(const char* from, std::size_t count, block_masks* out) {
     const std::size_t rounded = (size + token_group - 1) / token_group * token_group;
     for (std::size_t i = size; i < rounded; ++i) {
         tokens.after[i] = harmless;
-        tokens.negative[i] = 0;
+        tokens.sign[i] = 0;
         tokens.keep[keep_slot(i)] = 0;
     }
     const __m512i zero_char = _mm512_set1_epi8('0');
@@ -161,9 +166,10 @@ void classify_sse2(const char* from, std::size_t count, block_masks* out) {
         const __m512i values = _mm512_add_epi64(_mm512_mul_epu32(eights, hundred_million),
                                                 _mm512_srli_epi64(eights, 32));
         std::uint64_t signs = 0;
-        std::memcpy(&signs, &tokens.negative[g], 8);
+        std::memcpy(&signs, &tokens.sign[g], 8);
         const __m128i sign_bytes = _mm_cvtsi64_si128(static_cast<long long>(signs));
-        const auto negative = static_cast<__mmask8>(_mm_test_epi8_mask(sign_bytes, sign_bytes));
+        const auto negative =
+            static_cast<__mmask8>(_mm_cmpeq_epi8_mask(sign_bytes, _mm_set1_epi8(1)));
         const __m512i limit = _mm512_mask_add_epi64(largest, negative, largest, one);
         const __mmask8 over = _mm512_cmpgt_epu64_mask(values, limit);
         const __m512i signed_values =
@@ -184,6 +190,7 @@ void classify_sse2(const char* from, std::size_t count, block_masks* out) {
 classify_fn classifier_for(reader_isa isa) {
     switch (isa) {
 #if defined(__x86_64__)
+        case reader_isa::avx512vbmi:
         case reader_isa::avx512:
             return classify_avx512;
         case reader_isa::avx2:
@@ -198,7 +205,7 @@ classify_fn classifier_for(reader_isa isa) {
 
 convert_fn converter_for(reader_isa isa) {
 #if defined(__x86_64__)
-    if (isa == reader_isa::avx512) {
+    if (isa == reader_isa::avx512 || isa == reader_isa::avx512vbmi) {
         return convert_avx512;
     }
 #endif
@@ -211,6 +218,11 @@ convert_fn converter_for(reader_isa isa) {
 std::vector<reader_isa> supported_reader_isas() {
     std::vector<reader_isa> found;
 #if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("abm")) {
+        found.push_back(reader_isa::avx512vbmi);
+    }
     if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
         found.push_back(reader_isa::avx512);
     }
@@ -225,6 +237,8 @@ std::vector<reader_isa> supported_reader_isas() {
 
 const char* reader_isa_name(reader_isa isa) {
     switch (isa) {
+        case reader_isa::avx512vbmi:
+            return "avx512vbmi2";
         case reader_isa::avx512:
             return "avx512bw";
         case reader_isa::avx2:
