@@ -158,6 +158,11 @@ input_reader make_reader(std::FILE* source, std::size_t chunk) {
 read_status read_number_slow(input_reader& in, std::int32_t& value) {
     // The parse loads words in memory order as little-endian numbers.
     if constexpr (std::endian::native == std::endian::little) {
+        // Every byte is consumed, so the next is needed: read it first, so
+        // that the parse ahead starts with the input's first number.
+        if (in.next == in.last && !refill(in)) {
+            return end_status(in);
+        }
         reader_detail::parse_ahead(in);
         if (in.queue_tail != 0) {
             value = in.queue[in.queue_head++];

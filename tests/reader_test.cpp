@@ -63,6 +63,8 @@ const std::vector<reader_case> cases = {
      {{2147483647, -2147483648, 1, -1}, none, false}},
     {"0000002147483648 ", {{}, out, false}},
     {"9999999999999999 ", {{}, out, false}},
+    {"10000000000000001 ", {{}, out, false}},
+    {"-10000000000000001 ", {{}, out, false}},
     // A block of 64 bytes full of numbers, then numbers across its end.
     {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 "
      "-33 +34 35 ",
