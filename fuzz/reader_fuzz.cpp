@@ -1,5 +1,5 @@
 // The reader against the standard formatted extraction on arbitrary bytes:
-// the same fields and the same stopping point, with every block classifier
+// the same fields and the same stopping point, with every instruction set
 // the CPU has and the buffer refilled at a size the first byte chooses, so
 // that numbers are cut at every position.
 #include <cstddef>

@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <new>
 
-#include "read/blocks.hpp"
+#include "read/ahead.hpp"
 #include "read/number.hpp"
 
 namespace {

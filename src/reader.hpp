@@ -20,20 +20,22 @@ enum class read_status {
     read_error,    // the source reported an error; `input_reader::error` holds errno
 };
 
-// How 64-byte blocks of input are classified into digits, white space and
-// signs: the widest vectors the CPU has, chosen once per reader.
-enum class reader_isa { portable, sse2, avx2, avx512, avx512vbmi };
+// How numbers are found and converted ahead of the caller: a block of 64
+// bytes at a time in AVX-512 vectors, or a number at a time with SSE2 or
+// portable code. Chosen once per reader.
+enum class reader_isa { portable, sse2, avx512vbmi };
 
-// The block classifiers the build has and the CPU runs, best first; the
-// portable one is always last.
+// The sets the build has and the CPU runs, best first; the portable one is
+// always last.
 std::vector<reader_isa> supported_reader_isas();
 const char* reader_isa_name(reader_isa isa);
 
 // Numbers parsed ahead of the caller, from bytes already in the buffer: at
-// most 32 numbers begin in a block of 64 bytes, so a block is parsed only
-// while that many places are free.
+// most 32 numbers begin in a block of 64 bytes, and a vector parse writes
+// 8 past its last, so a block is parsed only while 40 places are free.
 inline constexpr unsigned queue_capacity = 256;
 inline constexpr unsigned block_numbers = 32;
+inline constexpr unsigned token_group = 8;
 
 // Streams a source through one fixed buffer, so memory does not grow with the
 // input. The byte after the buffered data is always '\0', a sentinel that ends
@@ -61,13 +63,13 @@ inline constexpr std::size_t default_chunk = (std::size_t{1} << 20) - 1;
 inline constexpr std::size_t front_margin = 16;
 inline constexpr std::size_t back_margin = 64 + 16;
 
-// Reads `source` through a buffer of `chunk` bytes with the best classifier
+// Reads `source` through a buffer of `chunk` bytes with the best instruction set
 // the CPU has. A source with a descriptor is read with read(2), one call a
 // refill, so that a pipe's bytes are parsed as soon as they arrive; it must
 // not hold input buffered by stdio (make it unbuffered before any read).
 // Throws std::bad_alloc when the buffer cannot be had.
 input_reader make_reader(std::FILE* source, std::size_t chunk = default_chunk);
-// The same with a chosen classifier, which must be one of the supported ones.
+// The same with a chosen instruction set, which must be one of the supported ones.
 input_reader make_reader_with(reader_isa isa, std::FILE* source, std::size_t chunk);
 
 // Everything but a queued number: parses the buffered blocks ahead, or reads

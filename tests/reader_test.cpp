@@ -74,7 +74,7 @@ const std::vector<reader_case> cases = {
       false}},
 };
 
-// Every test of this suite runs once per block classifier; the ones the CPU
+// Every test of this suite runs once per instruction set of the reader; the ones the CPU
 // lacks are skipped by name.
 class every_isa : public testing::TestWithParam<reader_isa> {
 protected:
@@ -87,8 +87,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(isas, every_isa,
-                         testing::Values(reader_isa::avx512vbmi, reader_isa::avx512,
-                                         reader_isa::avx2, reader_isa::sse2, reader_isa::portable),
+                         testing::Values(reader_isa::avx512vbmi, reader_isa::sse2,
+                                         reader_isa::portable),
                          [](const testing::TestParamInfo<reader_isa>& isa) {
                              return std::string(reader_isa_name(isa.param));
                          });

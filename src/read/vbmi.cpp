@@ -3,7 +3,7 @@
 // starts and ends, a compress packs their positions into one vector, a
 // byte permute gathers each token's digits right-aligned into a 128-bit
 // lane, and the multiply-adds of pairs, quads and eights convert eight
-// tokens at once. Same rules and result as the generic parse (blocks.cpp).
+// tokens at once. Same result as the parse a number at a time (words.cpp).
 //
 // A block begins at `in.next`, or at a token's start, or after white space,
 // so its first token is whole; a token that runs past the block's end
@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "read/blocks.hpp"
+#include "read/ahead.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
