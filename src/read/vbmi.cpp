@@ -1,5 +1,5 @@
-// Reading ahead with AVX-512 VBMI2 in one stage, a block of 64 bytes at a
-// time, with no branch and no store per number: the masks give the tokens'
+// Reading ahead with AVX-512 VBMI2, a block of 64 bytes at a time, with no
+// branch per number: the masks give the tokens'
 // starts and ends, a compress packs their positions into one vector, a
 // byte permute gathers each token's digits right-aligned into a 128-bit
 // lane, and the multiply-adds of pairs, quads and eights convert eight
@@ -28,7 +28,7 @@ namespace reader_detail {
 namespace {
 
 // Lane j of the result: the 16 bytes of `digits` up to the end of token
-// `first` + `tokens`[lane j], those before the token's start zeroed.
+// `tokens`[lane j], those before the token's start zeroed.
 [[gnu::target(KNAPSACK_VBMI_TARGET), gnu::always_inline]] inline __m512i gather_tokens(
     __m512i digits, __m512i ends, __m512i starts, __m512i tokens, __m512i lane_offsets) {
     const __m512i index = _mm512_add_epi8(_mm512_permutexvar_epi8(tokens, ends), lane_offsets);
