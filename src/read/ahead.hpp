@@ -19,7 +19,7 @@ void parse_ahead_words(input_reader& in);
 
 #if defined(__x86_64__)
 // A block of 64 bytes at a time in vectors, for CPUs with AVX-512 VBMI2,
-// BMI2 and LZCNT (vbmi.cpp).
+// BMI1, BMI2 and POPCNT (vbmi.cpp).
 void parse_ahead_vbmi(input_reader& in);
 #endif
 
