@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process comparison of knapsack with the textbook program: generates
 # each instance once, runs the two programs alternately, checks that they
-# print the same total, and prints the median times and their ratio.
+# print the same total, and prints the median times and their ratio. The
+# instances named with "|pipe" are read through a pipe from cat instead of
+# from the file.
 # Usage: bench/compare.sh [BUILD_DIR] [RUNS]   (BUILD_DIR from the bench preset)
 set -euo pipefail
 build=${1:-build/bench}
@@ -15,6 +17,9 @@ trap 'rm -rf "$work"' EXIT
 # name, then make_instance arguments: items capacity max_value min_weight max_weight
 instances=(
     "reader:5000000 10 1000000000 1 1000000"
+    "reader10m:10000000 1000 1000000 1 1000000"
+    "reader|pipe:5000000 10 1000000000 1 1000000"
+    "reader10m|pipe:10000000 1000 1000000 1 1000000"
     "l2:20000 40000 1000000 1 40000"
     "big64:8000 1000000 1000000 1 500"
     "big32:8000 1000000 100000 1 500"
@@ -27,8 +32,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 printf '%-10s %14s %14s %8s\n' instance 'textbook ms' 'knapsack ms' ratio
 for entry in "${instances[@]}"; do
     name=${entry%%:*}
+    file=${name%|pipe}
     # shellcheck disable=SC2086
-    "$make_instance" ${entry#*:} >"$work/$name.txt"
+    [ -f "$work/$file.txt" ] || "$make_instance" ${entry#*:} >"$work/$file.txt"
     : >"$work/textbook.times"
     : >"$work/knapsack.times"
     for ((run = 0; run < runs; run++)); do
@@ -36,7 +42,11 @@ for entry in "${instances[@]}"; do
             binary=$textbook
             [ "$program" = knapsack ] && binary=$knapsack
             start=$(now)
-            "$binary" <"$work/$name.txt" >"$work/$program.out"
+            if [ "$name" = "$file" ]; then
+                "$binary" <"$work/$file.txt" >"$work/$program.out"
+            else
+                cat "$work/$file.txt" | "$binary" >"$work/$program.out"
+            fi
             echo $(($(now) - start)) >>"$work/$program.times"
         done
         if ! cmp -s "$work/textbook.out" "$work/knapsack.out"; then

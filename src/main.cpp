@@ -6,7 +6,8 @@
 #include "run.hpp"
 
 int main() {
-    // The reader has a buffer of its own; a second one below it would only copy.
+    // The reader has a buffer of its own and reads the descriptor itself: a
+    // stdio buffer below it would only copy, and could hold bytes it never sees.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     return run_knapsack(stdin, stdout, stderr);
 }
