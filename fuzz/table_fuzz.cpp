@@ -1,6 +1,7 @@
-// Every path of the table, each way of keeping the row and each sweep
-// version at each entry width, against the plain downward sweep, on small
-// instances decoded from the bytes.
+// Every path of the table, each way of keeping the row (and the steps
+// handing over at any budget) and each sweep version at each entry width,
+// against the plain downward sweep, on small instances decoded from the
+// bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::int32_t max32 = std::numeric_limits<std::int32_t>::max();
     byte_source in{data, size, 0};
     const auto capacity = static_cast<std::int32_t>(take16(in) % 3000);
+    // Where the steps hand over: after a few merges, or never.
+    const std::size_t budget = std::size_t{1} << (take(in) % 24);
     std::vector<std::int32_t> values;
     std::vector<std::int32_t> weights;
     // Five bytes an item: how its value and weight are drawn, then the draws.
@@ -72,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 weight = (w & 1u) != 0 ? max32 : static_cast<std::int32_t>(w);
                 break;
         }
+        // Values tied to the weights: subset sums, which keep bits, and
+        // the strongly correlated shape, which the count bound serves.
+        if ((shape >> 4 & 3u) == 1) {
+            value = weight;
+        } else if ((shape >> 4 & 3u) == 2 && weight < max32 - 100) {
+            value = weight + static_cast<std::int32_t>(v % 100);
+        }
         values.push_back(value);
         weights.push_back(weight);
     }
@@ -90,6 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
         }
+    }
+    const std::int64_t handed_over = best_total_within({budget, budget}, capacity, values, weights);
+    if (handed_over != expected) {
+        std::cerr << "steps within " << budget << ": " << handed_over << ", the plain sweep "
+                  << expected << ", capacity " << capacity << ", " << values.size() << " items\n";
+        std::abort();
     }
     for (row_keeping keeping : every_row_keeping) {
         const std::int64_t actual = best_total_kept(keeping, capacity, values, weights);
