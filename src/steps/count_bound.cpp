@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "bound.hpp"
 
@@ -44,7 +45,7 @@ std::int64_t most_items_fitting(const item_order& order, std::int64_t capacity) 
 count_bound make_count_bound(const item_order& order, std::size_t break_index,
                              std::int64_t capacity, std::int64_t weight_before,
                              std::int64_t value_before, std::int64_t best) {
-    count_bound bound{false, 0, no_rate, nothing_removable, 0, {}};
+    count_bound bound{false, 0, no_rate, nothing_removable, 0, 0, {}};
     const std::vector<step_item>& items = order.items;
     const std::size_t n = items.size();
     // The shift: the constant of a least-squares line v = a w + m through
@@ -78,17 +79,23 @@ count_bound make_count_bound(const item_order& order, std::size_t break_index,
     const std::int64_t room = capacity - weight_before;
     exact_rate add = no_rate;
     exact_rate remove = nothing_removable;
+    std::int64_t lightest_added = std::numeric_limits<std::int64_t>::max();
+    std::int64_t heaviest_removed = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const step_item it = items[i];
         const exact_rate rate{it.value - bound.shift, it.weight};
         if (i >= break_index) {
-            if (may_beat(room - it.weight, value_before + it.value, best, break_rate) &&
-                !rate_at_most(rate, add)) {
-                add = rate;
+            if (may_beat(room - it.weight, value_before + it.value, best, break_rate)) {
+                lightest_added = std::min<std::int64_t>(lightest_added, it.weight);
+                if (!rate_at_most(rate, add)) {
+                    add = rate;
+                }
             }
-        } else if (may_beat(room + it.weight, value_before - it.value, best, break_rate) &&
-                   rate_at_most(rate, remove)) {
-            remove = rate;
+        } else if (may_beat(room + it.weight, value_before - it.value, best, break_rate)) {
+            heaviest_removed = std::max<std::int64_t>(heaviest_removed, it.weight);
+            if (rate_at_most(rate, remove)) {
+                remove = rate;
+            }
         }
     }
     if (!rate_at_most(add, remove)) {
@@ -96,6 +103,14 @@ count_bound make_count_bound(const item_order& order, std::size_t break_index,
     }
     bound.add_rate = add;
     bound.remove_rate = remove;
+    // With nothing to add, the heaviest removed serves; with nothing at
+    // all, any weight does, as no count can change.
+    if (lightest_added == std::numeric_limits<std::int64_t>::max()) {
+        lightest_added = std::max<std::int64_t>(heaviest_removed, 1);
+    }
+    if (heaviest_removed <= lightest_added) {
+        bound.step_weight = lightest_added;
+    }
     bound.most_items = most_items_fitting(order, capacity);
     if (bound.shift < 0) {
         std::vector<std::int32_t> values(n);

@@ -14,6 +14,14 @@
 // items whose values can add up to more than `best` for every set that
 // beats it (m < 0). For m = v - w constant, as in the strongly correlated
 // classes, every (v - m) / w is 1 and the bound depends on the count alone.
+//
+// A step's own room limits its count too, where no item that may still be
+// added is lighter than one that may still be removed (as when the order
+// by rate is the order by weight): with `step_weight` at most the lightest
+// of the first and at least the heaviest of the second, w(A) - w(R) >=
+// step_weight (|A| - |R|), and w(A) - w(R) <= room, so |A| - |R| <=
+// floor(room / step_weight). For m >= 0 the count term is then m times
+// the smaller of that and most_items - count.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +37,8 @@ struct count_bound {
     exact_rate add_rate;     // max(add rate, 0): at least 0
     exact_rate remove_rate;  // at least add_rate
     std::int64_t most_items;
+    // 0 where the weights of the two sides overlap.
+    std::int64_t step_weight;
     // sums[k] = the total of the k largest values, when shift < 0.
     std::vector<std::int64_t> largest_sums;
 };

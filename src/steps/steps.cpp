@@ -123,6 +123,19 @@ void update_count_term(engine& e) {
     }
 }
 
+// What the count bound adds to a step of `count` items and `room`: the
+// shift times how far its count may still change (count_bound.hpp).
+inline std::int64_t count_gain(const engine& e, std::int64_t count, std::int64_t room) {
+    std::int64_t gain = e.count_term - e.counts.shift * count;
+    if (e.counts.shift > 0 && e.counts.step_weight > 0) {
+        // floor(room / step_weight), rounded down for a negative room too.
+        const std::int64_t weight = e.counts.step_weight;
+        const std::int64_t more = room >= 0 ? room / weight : -((-room + weight - 1) / weight);
+        gain = std::min(gain, e.counts.shift * more);
+    }
+    return gain;
+}
+
 // Appends `s` to `out` when no earlier step dominates it (`highest` is the
 // largest total before it in weight order) and its bound may beat `best`.
 inline step* emit(step* out, step s, std::int64_t& highest, const engine& e, const rates& r) {
@@ -134,9 +147,8 @@ inline step* emit(step* out, step s, std::int64_t& highest, const engine& e, con
     if (!may_beat(room, s.total, e.best, room >= 0 ? r.add : r.remove)) {
         return out;
     }
-    if (e.counts.active &&
-        !may_beat(room, s.total + e.count_term - e.counts.shift * s.count, e.best,
-                  room >= 0 ? e.counts.add_rate : e.counts.remove_rate)) {
+    if (e.counts.active && !may_beat(room, s.total + count_gain(e, s.count, room), e.best,
+                                     room >= 0 ? e.counts.add_rate : e.counts.remove_rate)) {
         return out;
     }
     *out++ = s;
