@@ -19,6 +19,11 @@
 #include "table_case.hpp"
 #include "whole_row.hpp"
 
+// Found by GoogleTest beside the enum, in the global namespace.
+void PrintTo(sweep_isa isa, std::ostream* out) {
+    *out << isa_name(isa);
+}
+
 namespace {
 
 // One sweep version with one schedule and one entry width: every path the
