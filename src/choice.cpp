@@ -13,13 +13,16 @@ constexpr std::int64_t largest_narrow = std::numeric_limits<std::int32_t>::max()
 constexpr std::size_t most_items_to_bound = std::size_t{1} << 22;
 
 __extension__ typedef unsigned __int128 wide_unsigned;
+__extension__ typedef __int128 wide_signed;
 
 // lambda = p / 2^32 in the bound below.
 constexpr int rate_bits = 32;
 
-struct bound_at {
-    wide_unsigned scaled;  // 2^32 f(lambda)
-    bool rising;           // f does not fall just above lambda
+// f at one rate, scaled by 2^32, and its slope just above it.
+struct probe {
+    std::uint64_t p;
+    wide_unsigned scaled;
+    std::int64_t slope;
 };
 
 // f(lambda) = lambda * capacity + sum over the items of max(0, value -
@@ -30,7 +33,7 @@ struct bound_at {
 // capacity), and the least of them is the linear relaxation's bound, found
 // at the rate of the item that the greedy fill by rate cannot fit whole.
 // Scaled by 2^32 every term is an exact integer below 2^96.
-bound_at bound_for_rate(const prepared_instance& prepared, std::int64_t capacity, std::uint64_t p) {
+probe probe_at(const prepared_instance& prepared, std::int64_t capacity, std::uint64_t p) {
     wide_unsigned sum = static_cast<wide_unsigned>(p) * static_cast<std::uint64_t>(capacity);
     std::int64_t weight_still_gaining = 0;
     for (std::size_t j = 0; j < prepared.values.size(); ++j) {
@@ -42,9 +45,76 @@ bound_at bound_for_rate(const prepared_instance& prepared, std::int64_t capacity
             weight_still_gaining += prepared.weights[j];
         }
     }
-    // The slope of f just above lambda: capacity less the weight of the
-    // items whose term still falls.
-    return {sum, weight_still_gaining <= capacity};
+    // The items whose term still falls as lambda grows.
+    return {p, sum, capacity - weight_still_gaining};
+}
+
+// The value at `p` of the tangent of f at `at`.
+wide_signed tangent(const probe& at, std::uint64_t p) {
+    return static_cast<wide_signed>(at.scaled) +
+           static_cast<wide_signed>(at.slope) *
+               (static_cast<wide_signed>(p) - static_cast<wide_signed>(at.p));
+}
+
+// The least scaled bound of the rates probed. f is convex: the probes keep a
+// bracket [low, high] of the grid, f falling just above low and not above
+// high, so the least of f lies within it, and every probe halves the
+// bracket or, every other one, lands where the tangents at its ends meet,
+// which for a piecewise linear f is soon its corner. Without `enough` the
+// search ends with a bracket of one grid step: within it the least of f on
+// the grid, above the linear bound by at most the slope, max(capacity, total
+// weight), over 2^32. With `enough`, it ends as soon as a bound at most
+// `enough` is found, or the tangents show that f stays above it: the lower
+// of the two tangents at any point of the bracket is at most the value
+// where they meet, at most f anywhere in between.
+wide_unsigned least_scaled_bound(const prepared_instance& prepared, std::int64_t capacity,
+                                 const wide_unsigned* enough) {
+    probe low = probe_at(prepared, capacity, 0);
+    if (low.slope >= 0) {
+        return low.scaled;  // every item fits: the sum of the values
+    }
+    // From 2^63 up lambda is above every rate (value / weight < 2^31), every
+    // term is 0 and f rises with slope `capacity`.
+    const std::uint64_t top = std::uint64_t{1} << 63;
+    probe high{top, static_cast<wide_unsigned>(top) * static_cast<std::uint64_t>(capacity),
+               capacity};
+    wide_unsigned least = std::min(low.scaled, high.scaled);
+    for (int step = 0; high.p - low.p > 1; ++step) {
+        const auto meet = static_cast<long double>(high.scaled) -
+                          static_cast<long double>(low.scaled) +
+                          static_cast<long double>(low.slope) * static_cast<long double>(low.p) -
+                          static_cast<long double>(high.slope) * static_cast<long double>(high.p);
+        const long double corner =
+            meet / (static_cast<long double>(low.slope) - static_cast<long double>(high.slope));
+        std::uint64_t p = low.p;
+        if (corner > static_cast<long double>(low.p)) {
+            p = corner < static_cast<long double>(high.p) ? static_cast<std::uint64_t>(corner)
+                                                          : high.p;
+        }
+        if (enough != nullptr) {
+            if (least <= *enough) {
+                break;
+            }
+            const wide_signed floor = std::min(tangent(low, p), tangent(high, p));
+            if (floor > static_cast<wide_signed>(*enough)) {
+                break;
+            }
+        }
+        if (step % 2 == 1 || p <= low.p || p >= high.p) {
+            p = low.p + (high.p - low.p) / 2;
+        }
+        const probe middle = probe_at(prepared, capacity, p);
+        least = std::min(least, middle.scaled);
+        (middle.slope >= 0 ? high : low) = middle;
+    }
+    return least;
+}
+
+// Rounded down: every total is a whole number, so the whole part of a bound
+// is a bound.
+std::int64_t unscaled(wide_unsigned scaled) {
+    return static_cast<std::int64_t>(std::min<wide_unsigned>(
+        scaled >> rate_bits, static_cast<wide_unsigned>(std::numeric_limits<std::int64_t>::max())));
 }
 
 }  // namespace
@@ -57,27 +127,8 @@ const char* row_keeping_name(row_keeping keeping) {
     return "unknown";
 }
 
-// f is convex in lambda; a bisection over p in [0, 2^63] finds the least of
-// it on the grid, which lies within one grid step of the least of all, so
-// above the linear bound by at most the slope, max(capacity, total weight),
-// over 2^32. From 2^63 up, lambda is above every rate (value / weight <
-// 2^31), every term is 0 and f rises with slope `capacity`.
 std::int64_t relaxation_bound(const prepared_instance& prepared, std::int64_t capacity) {
-    std::uint64_t low = 0;
-    std::uint64_t high = std::uint64_t{1} << 63;
-    while (low < high) {
-        const std::uint64_t middle = low + (high - low) / 2;
-        if (bound_for_rate(prepared, capacity, middle).rising) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
-    }
-    // Rounded down: every total is a whole number, so the whole part of a
-    // bound is a bound.
-    const wide_unsigned bound = bound_for_rate(prepared, capacity, low).scaled >> rate_bits;
-    return static_cast<std::int64_t>(
-        std::min<wide_unsigned>(bound, std::numeric_limits<std::int64_t>::max()));
+    return unscaled(least_scaled_bound(prepared, capacity, nullptr));
 }
 
 // Each entry and each candidate is the total of a feasible set of items, so
@@ -91,7 +142,8 @@ bool totals_fit_narrow(const prepared_instance& prepared) {
         return false;
     }
     const std::int64_t last = std::min<std::int64_t>(prepared.capacity, prepared.total_weight);
-    return relaxation_bound(prepared, last) <= largest_narrow;
+    const wide_unsigned enough = (static_cast<wide_unsigned>(largest_narrow) + 1) << rate_bits;
+    return least_scaled_bound(prepared, last, &enough) < enough;
 }
 
 // How the row is kept and how wide its entries are, for every instance.
