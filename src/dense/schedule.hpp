@@ -89,7 +89,7 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
         t = std::max(t, static_cast<std::int64_t>(members[i].high) + lag[i]);
         end = std::min(end, static_cast<std::int64_t>(members[i].low) + lag[i]);
     }
-    // The first window top at or above every member's range, where best + t
+    // The first window end at or above every member's range, where best + t
     // is aligned to a vector.
     const std::uintptr_t high_address =
         reinterpret_cast<std::uintptr_t>(best) + static_cast<std::uintptr_t>(t) * sizeof(entry);
