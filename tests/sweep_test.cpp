@@ -106,18 +106,7 @@ instance random_instance(std::mt19937_64& random) {
                 weight = max32;
                 break;
         }
-        std::int64_t value = pick(random, 1, 1000000);
-        switch (pick(random, 0, 5)) {
-            case 0:
-                value = pick(random, std::numeric_limits<std::int32_t>::min(), 0);
-                break;
-            case 1:
-                value = max32 - pick(random, 0, 5);
-                break;
-            case 2:
-                value = 0;
-                break;
-        }
+        const std::int64_t value = pick_value(random, 1000000, 6);
         push_item(in, value, weight);
     }
     return in;
