@@ -90,8 +90,9 @@ int run_knapsack(std::FILE* input, std::FILE* output, std::FILE* diagnostics) {
     // the heap; where not even that can be had, the C++ runtime ends the
     // process instead. One small block asked for and given back first makes
     // the heap able to serve it (seen under `ulimit -v` of about 5,700 KB,
-    // tests/cli_test.sh limits).
-    void* const small_block = std::malloc(1024);
+    // tests/cli_test.sh limits). Held in a volatile so that no compiler
+    // drops the pair as unused, as Clang does.
+    void* volatile small_block = std::malloc(1024);
     if (small_block == nullptr) {
         return refuse(diagnostics, if_out_of_memory);
     }
