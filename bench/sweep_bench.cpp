@@ -17,7 +17,7 @@ namespace {
 
 template <typename entry>
 struct workload {
-    std::vector<entry> row;
+    std::vector<entry> best;
     std::vector<int> values;
     std::vector<int> weights;
     std::int64_t updates;  // entries written by one pass of all items
@@ -50,7 +50,7 @@ template <typename entry>
 void bench_version(benchmark::State& state, sweep_isa isa, sweep_schedule schedule) {
     workload<entry> load = make_workload<entry>(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(dense_sweep(isa, schedule, std::span<entry>(load.row),
+        benchmark::DoNotOptimize(dense_sweep(isa, schedule, std::span<entry>(load.best),
                                              load.weight_around, 3 * load.weight_around,
                                              load.values, load.weights));
         benchmark::ClobberMemory();
@@ -62,8 +62,8 @@ void bench_textbook(benchmark::State& state) {
     workload<std::int64_t> load =
         make_workload<std::int64_t>(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        textbook_sweep(load.row, load.values, load.weights);
-        benchmark::DoNotOptimize(load.row.data());
+        textbook_sweep(load.best, load.values, load.weights);
+        benchmark::DoNotOptimize(load.best.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * load.updates);

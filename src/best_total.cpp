@@ -1,3 +1,5 @@
+// The best total of a prepared instance: the row created as chosen and
+// swept; the only place that allocates a row.
 #include "best_total.hpp"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The choice of how the row is kept and how wide its entries are, and the
+// bound on every feasible total that the width rests on. Nothing here
+// allocates: the choice is made before the row exists.
 #include "choice.hpp"
 
 #include <algorithm>
@@ -105,8 +108,9 @@ wide_unsigned least_scaled_bound(const prepared_instance& prepared, std::int64_t
     }
     // From 2^63 up lambda is above every rate (value / weight < 2^31), every
     // term is 0 and f rises with slope `capacity`.
-    const std::uint64_t top = std::uint64_t{1} << 63;
-    probe high{top, static_cast<wide_unsigned>(top) * static_cast<std::uint64_t>(capacity),
+    const std::uint64_t above_every_rate = std::uint64_t{1} << 63;
+    probe high{above_every_rate,
+               static_cast<wide_unsigned>(above_every_rate) * static_cast<std::uint64_t>(capacity),
                capacity};
     wide_unsigned least = std::min(low.scaled, high.scaled);
     for (int step = 0; high.p - low.p > 1; ++step) {
@@ -175,9 +179,10 @@ bool totals_fit_narrow(const prepared_instance& prepared) {
     if (prepared.values.size() > most_items_to_bound) {
         return false;
     }
-    const std::int64_t last = std::min<std::int64_t>(prepared.capacity, prepared.total_weight);
+    const std::int64_t row_capacity =
+        std::min<std::int64_t>(prepared.capacity, prepared.total_weight);
     const wide_unsigned enough = (static_cast<wide_unsigned>(largest_narrow) + 1) << rate_bits;
-    return least_scaled_bound(prepared, last, &enough) < enough;
+    return least_scaled_bound(prepared, row_capacity, &enough) < enough;
 }
 
 std::int64_t dense_updates(const prepared_instance& prepared) {

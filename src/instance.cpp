@@ -1,3 +1,4 @@
+// Reading the instance: fields to a prepared instance or a refusal.
 #include "instance.hpp"
 
 #include <cstddef>

@@ -1,3 +1,7 @@
+// The entry routine: reads the instance, has its best total computed and
+// writes it, and words every refusal; the only code that speaks to the user.
+// Every run ends with a result on `output` and status 0, or one line on
+// `diagnostics` and status 1, never both.
 #include "run.hpp"
 
 #include <cerrno>
@@ -71,7 +75,8 @@ int refuse(std::FILE* diagnostics, const refusal& why) {
     return 1;
 }
 
-refusal out_of_memory_for(refusal_kind kind) {
+// A refusal that needs no more than its kind.
+refusal refusal_of(refusal_kind kind) {
     return {kind, input_field::item_count, 0, 0, 0};
 }
 
@@ -80,13 +85,14 @@ refusal out_of_memory_for(refusal_kind kind) {
 int run_knapsack(std::FILE* input, std::FILE* output, std::FILE* diagnostics) {
     // Every allocation of the run fails here, as the refusal of the step
     // that was under way: the input buffer, the item arrays or the table.
-    refusal if_out_of_memory = out_of_memory_for(refusal_kind::no_memory_for_input_buffer);
+    refusal if_out_of_memory = refusal_of(refusal_kind::no_memory_for_input_buffer);
     // A failed allocation throws an object that itself needs a small block of
     // the heap; where not even that can be had, the C++ runtime ends the
     // process instead. One small block asked for and given back first makes
     // the heap able to serve it (seen under `ulimit -v` of about 5,700 KB,
-    // tests/cli_test.sh limits).
-    void* const small_block = std::malloc(1024);
+    // tests/cli_test.sh limits). Held in a volatile so that no compiler
+    // drops the pair as unused, as Clang does.
+    void* volatile small_block = std::malloc(1024);
     if (small_block == nullptr) {
         return refuse(diagnostics, if_out_of_memory);
     }
@@ -99,7 +105,7 @@ int run_knapsack(std::FILE* input, std::FILE* output, std::FILE* diagnostics) {
         if (const refusal* why = std::get_if<refusal>(&outcome)) {
             return refuse(diagnostics, *why);
         }
-        if_out_of_memory = out_of_memory_for(refusal_kind::no_memory_for_table);
+        if_out_of_memory = refusal_of(refusal_kind::no_memory_for_table);
         total = best_total(std::get<prepared_instance>(outcome));
     } catch (const std::bad_alloc&) {
         return refuse(diagnostics, if_out_of_memory);
@@ -110,7 +116,7 @@ int run_knapsack(std::FILE* input, std::FILE* output, std::FILE* diagnostics) {
     const auto length = static_cast<std::size_t>(end - digits);
     errno = 0;
     if (std::fwrite(digits, 1, length, output) != length || std::fflush(output) != 0) {
-        refusal why = out_of_memory_for(refusal_kind::write_error);
+        refusal why = refusal_of(refusal_kind::write_error);
         why.error = errno != 0 ? errno : EIO;
         return refuse(diagnostics, why);
     }

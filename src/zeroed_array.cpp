@@ -1,3 +1,4 @@
+// The huge-page hint of zeroed arrays, where the kernel has one.
 #include "zeroed_array.hpp"
 
 #include <cstdint>

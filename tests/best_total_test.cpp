@@ -89,18 +89,7 @@ instance random_small_instance(std::mt19937_64& random) {
                 weight = pick(random, 0, 1) == 0 ? max32 : 1;
                 break;
         }
-        std::int64_t value = pick(random, 1, 1000);
-        switch (pick(random, 0, 4)) {
-            case 0:
-                value = pick(random, min32, 0);
-                break;
-            case 1:
-                value = max32 - pick(random, 0, 3);
-                break;
-            case 2:
-                value = 0;
-                break;
-        }
+        const std::int64_t value = pick_value(random, 1000, 5);
         push_item(in, value, weight);
     }
     return in;

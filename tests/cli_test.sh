@@ -78,8 +78,7 @@ check_limited() {
 # runs under every address-space limit from LOW to HIGH KiB by STEP: each
 # gives the answer, or exactly one line "knapsack: not enough memory for ..."
 # and status 1, never a crash. Limits below what the dynamic loader needs
-# (status 127 before the program starts) are passed over; the range must
-# reach both outcomes.
+# are passed over; the range must reach both outcomes.
 check_limit_range() {
     begin "$1 ulimit $3 to $4" || return 0
     local input=$1 answer=$2 k status answered=0 refused=0 bad=""
@@ -87,7 +86,9 @@ check_limit_range() {
     for ((k = $3; k <= $4; k += $5)); do
         (ulimit -v "$k" && exec "$knapsack" <"$tmp/in" >"$tmp/out" 2>"$tmp/err")
         status=$?
-        if [ "$status" = 127 ] && grep -q 'error while loading shared libraries' "$tmp/err"; then
+        # Only the dynamic loader ends with 127 ("error while loading shared
+        # libraries", "out of memory"), before the program starts.
+        if [ "$status" = 127 ] && ! grep -q '^knapsack: ' "$tmp/err"; then
             continue
         fi
         if [ "$status" = 0 ] && [ "$(cat "$tmp/out")" = "$answer" ] && [ ! -s "$tmp/err" ]; then

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -29,4 +30,20 @@ inline std::int64_t total_weight(const instance& in) {
 // Draws an integer in [low, high], both included.
 inline std::int64_t pick(std::mt19937_64& random, std::int64_t low, std::int64_t high) {
     return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+}
+
+// A value of every shape: of `ways` equally likely draws, one is at most 0
+// (down to -2^31), one within 5 of 2^31 - 1, one 0, and the others from 1
+// to `largest`.
+inline std::int64_t pick_value(std::mt19937_64& random, std::int64_t largest, std::int64_t ways) {
+    switch (pick(random, 1, ways)) {
+        case 1:
+            return pick(random, std::numeric_limits<std::int32_t>::min(), 0);
+        case 2:
+            return std::numeric_limits<std::int32_t>::max() - pick(random, 0, 5);
+        case 3:
+            return 0;
+        default:
+            return pick(random, 1, largest);
+    }
 }

@@ -106,18 +106,7 @@ instance random_instance(std::mt19937_64& random) {
                 weight = max32;
                 break;
         }
-        std::int64_t value = pick(random, 1, 1000000);
-        switch (pick(random, 0, 5)) {
-            case 0:
-                value = pick(random, std::numeric_limits<std::int32_t>::min(), 0);
-                break;
-            case 1:
-                value = max32 - pick(random, 0, 5);
-                break;
-            case 2:
-                value = 0;
-                break;
-        }
+        const std::int64_t value = pick_value(random, 1000000, 6);
         push_item(in, value, weight);
     }
     return in;
@@ -312,6 +301,47 @@ TEST_P(every_isa_row, sweeps_every_entry_of_a_row_beyond_l2_like_the_plain_sweep
             expect_whole_row<std::int32_t>(GetParam(), schedule, in, expected);
             expect_whole_row<std::int64_t>(GetParam(), schedule, in, expected);
         }
+    }
+}
+
+// One item over a row of random entries whose lower part the answer no
+// longer needs: told the weight still to come, the sweep must update exactly
+// the entries [max(weight, needed), entries) and leave every other alone.
+template <typename entry>
+void expect_one_item_range(sweep_isa isa, std::mt19937_64& random) {
+    const auto entries = static_cast<std::size_t>(pick(random, 2, 700));
+    const auto weight =
+        static_cast<std::size_t>(pick(random, 1, static_cast<std::int64_t>(entries) - 1));
+    const std::int64_t later = pick(random, 0, static_cast<std::int64_t>(entries) + 5);
+    const std::int64_t value = pick(random, 1, 1000);
+    std::vector<entry> best(entries);
+    for (entry& e : best) {
+        e = static_cast<entry>(pick(random, 0, 1000));
+    }
+    const std::vector<entry> before = best;
+    const std::int64_t weight_before = static_cast<std::int64_t>(entries) - 1;
+    const std::int32_t values[] = {static_cast<std::int32_t>(value)};
+    const std::int32_t weights[] = {static_cast<std::int32_t>(weight)};
+    dense_sweep(isa, sweep_schedule::chosen, std::span<entry>(best), weight_before,
+                weight_before + static_cast<std::int64_t>(weight) + later, values, weights);
+    const std::size_t low =
+        std::max<std::size_t>(weight, static_cast<std::size_t>(std::max<std::int64_t>(
+                                          static_cast<std::int64_t>(entries) - 1 - later, 0)));
+    for (std::size_t w = 0; w < entries; ++w) {
+        const entry expected =
+            w < low ? before[w]
+                    : std::max(before[w], static_cast<entry>(before[w - weight] + value));
+        ASSERT_EQ(best[w], expected)
+            << isa_name(isa) << ", " << 8 * sizeof(entry) << "-bit entries: entry " << w << " of "
+            << entries << ", weight " << weight << ", sweeps from " << low;
+    }
+}
+
+TEST_P(every_isa_row, updates_exactly_the_entries_of_an_items_range) {
+    std::mt19937_64 random(9001);
+    for (int round = 0; round < 3000; ++round) {
+        expect_one_item_range<std::int32_t>(GetParam(), random);
+        expect_one_item_range<std::int64_t>(GetParam(), random);
     }
 }
 

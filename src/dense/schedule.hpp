@@ -23,9 +23,12 @@ inline constexpr std::size_t most_members = 32;
 
 // A tiled pass keeps busy its tile and the lags of its items: 32 KiB stays
 // in L1 on current x86-64 cores. Larger tiles mean fewer kernel calls per
-// item; 8 KiB was the best of 4, 8 and 16 KiB, with little between them
-// (`build/bench/bench/sweep_bench --benchmark_filter=avx512`, rows of 1 to
-// 128 MiB).
+// item. Of tiles of 4, 8 and 16 KiB, 8 KiB swept rows of 16 and 128 MiB
+// fastest, with up to 1.47 times the updates per second of 4 KiB and 1.36
+// times those of 16 KiB, while 16 KiB led on rows of 1 MiB by up to 1.26
+// times (`build/bench/bench/sweep_bench
+// --benchmark_filter='sweep/avx512(_32)?/(1048576|16777216|134217728)$'`,
+// each size built apart, medians of 3 alternated runs).
 inline constexpr std::size_t tile_bytes = std::size_t{8} << 10;
 inline constexpr std::size_t group_span_bytes = std::size_t{32} << 10;
 
@@ -89,7 +92,7 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
         t = std::max(t, static_cast<std::int64_t>(members[i].high) + lag[i]);
         end = std::min(end, static_cast<std::int64_t>(members[i].low) + lag[i]);
     }
-    // The first window top at or above every member's range, where best + t
+    // The first window end at or above every member's range, where best + t
     // is aligned to a vector.
     const std::uintptr_t high_address =
         reinterpret_cast<std::uintptr_t>(best) + static_cast<std::uintptr_t>(t) * sizeof(entry);

@@ -28,9 +28,15 @@ template <typename entry, std::size_t bytes>
 #if defined(__x86_64__)
 // The 64 bytes of entries that start `shift` entries below `upper`: the top
 // `shift` entries of `lower`, the vector below it, then the bottom of
-// `upper`. One valignd/q (Intel's instruction set reference, VALIGND/VALIGNQ):
-// on Zen 5 the sweep ran faster with it than with the two-source permute GCC
-// turns the generic shuffle into (bench/compare.sh, big64 and big32), so
+// `upper`. One valignd/q (Intel's instruction set reference, VALIGND/VALIGNQ)
+// instead of the two-source permute GCC turns the generic shuffle into:
+// against a build with the shuffle, the AVX-512 sweep did 1.13 to 1.28
+// times the updates per second on rows of 64 KiB and 1 MiB with 32-bit
+// entries and 1.18 times at 64 KiB with 64-bit entries, and the same within
+// noise at 1 MiB with 64-bit entries and beyond L2
+// (`build/bench/bench/sweep_bench
+// --benchmark_filter='sweep/avx512(_32)?/(65536|1048576|16777216)$'`,
+// medians of 3 alternated runs, an AMD EPYC of family 25 model 17). So
 // under GCC it gets the instruction itself; the operands are registers of
 // the AVX-512 function this is always inlined into.
 template <typename entry, std::size_t shift>
