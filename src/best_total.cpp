@@ -61,6 +61,17 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
 constexpr steps_limits no_limits{std::numeric_limits<std::size_t>::max(),
                                  std::numeric_limits<std::size_t>::max()};
 
+// The program's own entry width and full row, with the way of keeping the
+// row and the steps' limits forced.
+std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t capacity,
+                          std::span<const std::int32_t> values,
+                          std::span<const std::int32_t> weights) {
+    item_storage storage;
+    const prepared_instance prepared = prepare(capacity, values, weights, storage);
+    const row_choice choice = choose_row(prepared);
+    return total_kept({keeping, choice.narrow_entries, limits, choice.full}, prepared);
+}
+
 }  // namespace
 
 std::int64_t best_total(const prepared_instance& prepared) {
@@ -76,19 +87,13 @@ std::int64_t best_total(std::int32_t capacity, std::span<const std::int32_t> val
 std::int64_t best_total_kept(row_keeping keeping, std::int32_t capacity,
                              std::span<const std::int32_t> values,
                              std::span<const std::int32_t> weights) {
-    item_storage storage;
-    const prepared_instance prepared = prepare(capacity, values, weights, storage);
-    const row_choice choice = choose_row(prepared);
-    return total_kept({keeping, choice.narrow_entries, no_limits, choice.full}, prepared);
+    return forced_total(keeping, no_limits, capacity, values, weights);
 }
 
 std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
                                std::span<const std::int32_t> values,
                                std::span<const std::int32_t> weights) {
-    item_storage storage;
-    const prepared_instance prepared = prepare(capacity, values, weights, storage);
-    const row_choice choice = choose_row(prepared);
-    return total_kept({row_keeping::steps, choice.narrow_entries, limits, choice.full}, prepared);
+    return forced_total(row_keeping::steps, limits, capacity, values, weights);
 }
 
 std::int64_t best_total_with(sweep_isa isa, sweep_schedule schedule, entry_width width,
