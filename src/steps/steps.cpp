@@ -15,8 +15,9 @@
 // set X has a larger total. Call items "done" once the core has passed them.
 // Then the row holds a step T no weaker than X's choice among the done
 // items: T.weight <= S.weight and T.total >= S.total, where S is X's choice
-// among the done items and the greedy choice among the others. This holds at the start (S is the
-// greedy set) and is kept by each of the three ways a step leaves the row:
+// among the done items and the greedy choice among the others. This holds
+// at the start (S is the greedy set) and is kept by each of the ways a step
+// leaves the row:
 // - Dominance: a step with no less weight and no more total than another
 //   (an earlier one in weight order) is dropped. Whatever completes it
 //   completes the other, to no less total and no more weight.
@@ -30,7 +31,9 @@
 //   integers, so T + R + A cannot beat T.total + floor(e * room); a step
 //   whose bound is no more than `best` holds no such X. With nothing left to
 //   remove, a step above the capacity can never fit, and with nothing left
-//   to add, the bound of a step that fits is its own total.
+//   to add, the bound of a step that fits is its own total. A second bound,
+//   which also counts the items a set can hold, is argued the same way in
+//   count_bound.hpp; a step either bound drops holds no such X.
 // - Fixing: for any feasible set Y and e_b the break item's efficiency,
 //   v(Y) = sum over Y of (v_i - e_b w_i) + e_b w(Y) <= e_b * capacity + the
 //   terms of Y, which are >= 0 exactly before the break. So a set holding
@@ -38,7 +41,8 @@
 //   greedy weight - w_j), and one without item j before it at most greedy -
 //   v_j + e_b (capacity - greedy weight + w_j). An item whose bound is no
 //   more than `best` is in no better set than the one found: it keeps its
-//   greedy choice and costs no merge.
+//   greedy choice and costs no merge, and as `best` only grows, it stays
+//   fixed; the bounds above then range over the items not fixed.
 // So once the row is empty, or every item is done (then every step is a
 // whole set, and `best` covers those that fit), no feasible set beats
 // `best`: it is the optimum, which is what the plain sweep computes.
