@@ -266,9 +266,13 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
 
     e.counts =
         make_count_bound(e.order, b.index, capacity, b.weight_before, b.value_before, e.best);
-    // Room for the most steps the limits allow, up to a few million, taken
-    // at once: only the pages written are ever backed.
-    const std::size_t reserved = std::min<std::size_t>(limits.steps, std::size_t{1} << 22);
+    // Room for the most steps the row can have, taken at once: only the pages
+    // written are ever backed. Steps have distinct weights, from 0 to the
+    // total weight, and n items make at most 2^n sets; the limits and a few
+    // million cap it, beyond which the arrays grow as they must.
+    const std::size_t most_sets = n < 22 ? std::size_t{1} << n : std::size_t{1} << 22;
+    const std::size_t reserved =
+        std::min({limits.steps, most_sets, static_cast<std::size_t>(total_weight) + 1});
     e.row.reserve(reserved);
     e.next.reserve(reserved);
     e.row.push_back({b.weight_before, b.value_before, static_cast<std::int64_t>(b.index)});
