@@ -132,10 +132,12 @@ void update_count_term(engine& e) {
 inline std::int64_t count_gain(const engine& e, std::int64_t count, std::int64_t room) {
     std::int64_t gain = e.count_term - e.counts.shift * count;
     if (e.counts.shift > 0 && e.counts.step_weight > 0) {
-        // floor(room / step_weight), rounded down for a negative room too.
+        // floor(room / step_weight), rounded down for a negative room too,
+        // and no fewer than the step's own items: a set cannot lose more,
+        // and the product then stays within 64 bits.
         const std::int64_t weight = e.counts.step_weight;
         const std::int64_t more = room >= 0 ? room / weight : -((-room + weight - 1) / weight);
-        gain = std::min(gain, e.counts.shift * more);
+        gain = std::min(gain, e.counts.shift * std::max(more, -count));
     }
     return gain;
 }
