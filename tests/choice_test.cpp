@@ -162,6 +162,18 @@ TEST(choice, keeps_steps_where_the_dense_sweep_is_costly_and_within_its_memory) 
                   .keeping,
               row_keeping::bits);
 
+    // Many light items under a small capacity: costly to sweep, but the
+    // items alone would take more memory than the whole row.
+    instance many{50, {}, {}};
+    for (int i = 0; i < 400000; ++i) {
+        push_item(many, 1 + i % 97, 1 + i % 40);
+    }
+    item_storage many_storage;
+    const prepared_instance many_prepared =
+        prepare(many.capacity, many.values, many.weights, many_storage);
+    ASSERT_GE(dense_updates(many_prepared), std::int64_t{1} << 22);
+    EXPECT_EQ(choose_row(many_prepared).keeping, row_keeping::dense);
+
     // The large one as a subset sum: steps first, bits where they run out.
     instance sums = large;
     sums.values = sums.weights;
