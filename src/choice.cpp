@@ -19,20 +19,23 @@ constexpr std::int64_t dense_only_updates = std::int64_t{1} << 22;
 // One unit of the step engine's work (a step merged or an item ordered)
 // takes 4 to 15 ns, the more for the steps the count bound tests too. The
 // dense sweep does 8 to 40 updates a nanosecond over the whole run where
-// its items are light enough to sweep in tiles or its row stays in L2, and
-// 3 to 5 where each item streams a row beyond L2 on its own: so a unit is
-// worth about 100 updates of the one and 30 of the other (bench/compare.sh,
-// and the classes of bench/make_class at 1,000 and 10,000 items,
-// coefficients to 10^4: the step engine alone against the dense sweep
-// alone).
-constexpr std::uint64_t cached_row_bytes = std::uint64_t{1} << 20;
+// its items are light enough to sweep in tiles or its row stays in the
+// caches (12 for 1,000 strongly correlated items over a 10 MB row), and 3
+// to 5 where each item streams a row from memory on its own (10,000 items
+// over 100 MB): so a unit is worth about 100 updates of the one and 30 of
+// the other (bench/compare.sh, and the classes of bench/make_class at 1,000
+// and 10,000 items, coefficients to 10^4: the step engine alone against
+// the dense sweep alone).
+constexpr std::uint64_t cached_row_bytes = std::uint64_t{32} << 20;
 constexpr std::uint64_t tiled_weight_bytes = std::uint64_t{8} << 10;
 constexpr std::int64_t updates_per_work = 100;
 constexpr std::int64_t streamed_updates_per_work = 30;
 
-// The step engine may spend a twentieth of the dense sweep's time before it
-// hands over.
-constexpr std::int64_t budget_share = 20;
+// The step engine may spend a fortieth of the full row's estimated time
+// before it hands over: a unit of its work has measured from 4 to 30 ns,
+// so that the instances it cannot finish stay within about 5% of the full
+// row alone.
+constexpr std::int64_t budget_share = 40;
 
 // Memory of the step engine: an item ordered, its weight and its value
 // copied for the count bound; a step of a row, of which two are kept.
