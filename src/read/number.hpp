@@ -29,7 +29,9 @@ inline std::uint64_t load_eight(const char* from) {
 // (little-endian), which are digits; the bytes before them may be anything.
 // Masking the others leaves the digits at the top of the word with zeros
 // below them, which read as leading zeros; then pairs, quads and the whole
-// are combined with three multiplications.
+// are combined with three multiplications (the SWAR conversion of eight
+// digits described by Daniel Lemire, "Quickly parsing eight digits", 2018,
+// and used by fast_float).
 inline std::uint64_t last_digits_value(std::uint64_t word, unsigned count) {
     static constexpr std::uint64_t keep_last[9] = {
         0,

@@ -3,7 +3,9 @@
 // starts and ends, a compress packs their positions into one vector, a
 // byte permute gathers each token's digits right-aligned into a 128-bit
 // lane, and the multiply-adds of pairs, quads and eights convert eight
-// tokens at once. Same result as the parse a number at a time (words.cpp).
+// tokens at once (maddubs for pairs and madd for quads, the vector digit
+// conversion of Wojciech Mula and Daniel Lemire's SIMD integer parsing, as
+// in simdjson). Same result as the parse a number at a time (words.cpp).
 //
 // A block begins at `in.next`, or at a token's start, or after white space,
 // so its first token is whole; a token that runs past the block's end
