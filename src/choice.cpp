@@ -206,9 +206,9 @@ std::int64_t dense_updates(const prepared_instance& prepared) {
 // is known in advance, by the dense sweep or, where every item has one
 // rate, by bits; the step engine's is not, so it runs only where keeping
 // every entry would take long enough to matter, and with a budget of work
-// that is a small share of that: where it runs out, the full row takes
-// over, and the instance has cost at most that share more than the full
-// row alone. Its memory stays within the dense row's: the items (with the
+// that is a small share of the dense sweep's time: where it runs out, the
+// full row takes over, and the instance has cost at most that share of the
+// dense sweep's time more than the full row alone. Its memory stays within the dense row's: the items (with the
 // copies the count bound sorts) and two rows of steps.
 row_choice choose_row(const prepared_instance& prepared) {
     const bool narrow = totals_fit_narrow(prepared);
@@ -236,8 +236,12 @@ row_choice choose_row(const prepared_instance& prepared) {
         !bits && row_bytes > cached_row_bytes && mean_weight_bytes > tiled_weight_bytes;
     const std::int64_t work_worth = streams ? streamed_updates_per_work : updates_per_work;
     choice.keeping = row_keeping::steps;
+    // A share of the dense sweep's time even where bits serve: subset sums
+    // of a thousand items need more steps than a share of the bits' time,
+    // and a try that fails still costs no more than that share of what the
+    // dense sweep alone would.
     choice.limits = {
-        static_cast<std::size_t>(updates / work_worth / budget_share),
+        static_cast<std::size_t>(entries_swept / work_worth / budget_share),
         static_cast<std::size_t>((row_bytes - item_bytes) / (2 * steps_bytes_per_step))};
     return choice;
 }
