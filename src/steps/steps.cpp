@@ -11,7 +11,8 @@
 // capacity as long as items before the break can still be removed.
 //
 // Why the answer is exact. Let `best` be the largest total of a feasible set
-// seen so far (it is always the total of such a set), and suppose a feasible
+// seen so far (it is always the total of such a set: one the merges made, or
+// one the search by exchanges built, exchanges.hpp), and suppose a feasible
 // set X has a larger total. Call items "done" once the core has passed them.
 // Then the row holds a step T no weaker than X's choice among the done
 // items: T.weight <= S.weight and T.total >= S.total, where S is X's choice
@@ -55,6 +56,7 @@
 
 #include "bound.hpp"
 #include "count_bound.hpp"
+#include "exchanges.hpp"
 #include "item_order.hpp"
 #include "zeroed_array.hpp"
 
@@ -92,7 +94,20 @@ struct engine {
     // What the count bound adds to a step's total before its count is
     // taken off: shift * (the most items, or the fewest beating `best`).
     std::int64_t count_term;
+    // How many searches by exchanges have run.
+    std::size_t exchanges;
 };
+
+// A long row means that the bounds hold back little against `best`: then a
+// better feasible total is searched for by exchanges around the greedy set
+// (exchanges.hpp). Rows shorter than the first length, the common case,
+// finish sooner than a search would. Each next search waits for a row
+// eight times longer and takes twice as many items on each side (it costs
+// about the square of that), so the searches never cost much more than
+// the merges that called for them.
+constexpr std::size_t exchange_rounds = 3;
+constexpr std::size_t exchange_row[exchange_rounds] = {1024, 8192, 65536};
+constexpr std::size_t exchange_sample[exchange_rounds] = {64, 128, 255};
 
 // The next item to add and to remove, each sorted into place: the rates of
 // the bounds. An exhausted side has no rate: a step that fits is then
@@ -246,7 +261,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     if (total_weight <= capacity) {
         return {true, value_sum, 0};
     }
-    engine e{capacity, {}, 0, {}, {}, 0, limits, 0, 0, 0, {}, 0};
+    engine e{capacity, {}, 0, {}, {}, 0, limits, 0, 0, 0, {}, 0, 0};
     e.order.items.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         e.order.items[i] = {values[i], weights[i]};
@@ -316,6 +331,13 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
         }
         if (stale) {
             prune(e);
+        }
+        if (e.exchanges < exchange_rounds && e.row_size >= exchange_row[e.exchanges]) {
+            // Only `best` changes: the next merge drops the steps that the
+            // new total leaves behind.
+            e.best = best_by_exchanges(items, b.index, capacity, b.weight_before, b.value_before,
+                                       e.best, exchange_sample[e.exchanges], e.exchanges, e.work);
+            ++e.exchanges;
         }
     }
     return {true, e.best, e.order.work + e.work};

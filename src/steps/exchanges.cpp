@@ -1,0 +1,195 @@
+#include "exchanges.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "bound.hpp"
+
+namespace {
+
+// A move changes the greedy set by adding one item after the break item
+// and removing at most one before it: the `in`-th sampled item after it
+// and the `out`-th before it, or none when `out` is the number sampled.
+// Sorted by weight change, a move is the key (weight change + 2^32) * 2^16
+// + its number, in * (outs + 1) + out.
+constexpr int id_bits = 16;
+constexpr std::int64_t weight_bias = std::int64_t{1} << 32;
+
+struct move {
+    // The change of the total: values lie in [1, 2^31 - 1], so a
+    // difference of two fits 32 bits.
+    std::int32_t value;
+    std::uint8_t in;
+    std::uint8_t out;
+};
+
+// Whether two moves can be made together: no item added twice, none
+// removed twice (`none` is the `out` of removing nothing).
+inline bool disjoint(move a, move b, std::uint8_t none) {
+    return a.in != b.in && (a.out == none || a.out != b.out);
+}
+
+std::int64_t weight_of_key(std::uint64_t key) {
+    return static_cast<std::int64_t>(key >> id_bits) - weight_bias;
+}
+
+std::uint16_t id_of_key(std::uint64_t key) {
+    return static_cast<std::uint16_t>(key & ((std::uint64_t{1} << id_bits) - 1));
+}
+
+// Sorts `keys` by their weight bits, which lie in [low, high): a radix sort,
+// a byte a pass over the bits in which weights differ. A comparison sort
+// mispredicts a branch on about every other comparison, and took 0.7 ms
+// for 16,512 moves where this takes under a tenth of that.
+void sort_by_weight(std::vector<std::uint64_t>& keys, std::uint64_t low, std::uint64_t high) {
+    std::vector<std::uint64_t> other(keys.size());
+    const std::uint64_t span = high - low;
+    for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += 8) {
+        std::size_t starts[257] = {};
+        for (const std::uint64_t key : keys) {
+            ++starts[(((key >> id_bits) - low) >> shift & 0xff) + 1];
+        }
+        for (std::size_t d = 1; d < 257; ++d) {
+            starts[d] += starts[d - 1];
+        }
+        for (const std::uint64_t key : keys) {
+            other[starts[((key >> id_bits) - low) >> shift & 0xff]++] = key;
+        }
+        keys.swap(other);
+    }
+}
+
+// At most `sample` of `indices`, spread evenly, from the `round`-th of
+// each stretch: another round takes other items where there are more.
+void thin(std::vector<std::uint32_t>& indices, std::size_t sample, std::size_t round) {
+    const std::size_t size = indices.size();
+    if (size <= sample) {
+        return;
+    }
+    const std::size_t skip = round % (size / sample);
+    for (std::size_t k = 0; k < sample; ++k) {
+        // k * size / sample + skip <= size - size / sample + skip < size,
+        // and never below k: the copy runs forward safely.
+        indices[k] = indices[k * size / sample + skip];
+    }
+    indices.resize(sample);
+}
+
+}  // namespace
+
+std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t break_index,
+                               std::int64_t capacity, std::int64_t weight_before,
+                               std::int64_t value_before, std::int64_t best, std::size_t sample,
+                               std::size_t round, std::size_t& work) {
+    // Sampled items are numbered in a byte, and move numbers fit their
+    // bits below the one that marks no move: 255 * 256 < 2^16 - 1.
+    sample = std::min<std::size_t>(sample, 255);
+    const exact_rate break_rate{items[break_index].value, items[break_index].weight};
+    const std::int64_t room = capacity - weight_before;
+    std::vector<std::uint32_t> ins;
+    std::vector<std::uint32_t> outs;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const step_item it = items[i];
+        if (i >= break_index) {
+            if (may_beat(room - it.weight, value_before + it.value, best, break_rate)) {
+                ins.push_back(static_cast<std::uint32_t>(i));
+            }
+        } else if (may_beat(room + it.weight, value_before - it.value, best, break_rate)) {
+            outs.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    work += items.size();
+    thin(ins, sample, round);
+    thin(outs, sample, round);
+    const std::size_t count = ins.size() * (outs.size() + 1);
+    if (count == 0) {
+        return best;
+    }
+    const auto none = static_cast<std::uint8_t>(outs.size());
+
+    std::vector<move> moves(count);
+    std::vector<std::uint64_t> keys(count);
+    std::int64_t lightest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t heaviest = std::numeric_limits<std::int64_t>::min();
+    std::uint32_t id = 0;
+    for (std::size_t in = 0; in < ins.size(); ++in) {
+        const step_item added = items[ins[in]];
+        for (std::size_t out = 0; out <= outs.size(); ++out, ++id) {
+            const step_item removed = out < outs.size() ? items[outs[out]] : step_item{0, 0};
+            const std::int64_t weight = std::int64_t{added.weight} - removed.weight;
+            moves[id] = {added.value - removed.value, static_cast<std::uint8_t>(in),
+                         static_cast<std::uint8_t>(out)};
+            lightest = std::min(lightest, weight);
+            heaviest = std::max(heaviest, weight);
+            keys[id] = static_cast<std::uint64_t>(weight + weight_bias) << id_bits | id;
+        }
+    }
+    sort_by_weight(keys, static_cast<std::uint64_t>(lightest + weight_bias),
+                   static_cast<std::uint64_t>(heaviest + weight_bias));
+
+    // For every prefix of the moves in order of weight change: the move of
+    // the largest value change, and the best of those that can be made
+    // together with it (or none). Either serves a move that cannot be made
+    // with the first, unless it clashes with both: then that pair is missed,
+    // which only makes the search find less.
+    constexpr std::uint16_t no_move = std::numeric_limits<std::uint16_t>::max();
+    std::vector<std::uint16_t> first(count);
+    std::vector<std::uint16_t> second(count);
+    std::uint16_t top = id_of_key(keys[0]);
+    std::uint16_t runner = no_move;
+    first[0] = top;
+    second[0] = runner;
+    for (std::size_t k = 1; k < count; ++k) {
+        const std::uint16_t next = id_of_key(keys[k]);
+        const move m = moves[next];
+        if (m.value > moves[top].value) {
+            if (disjoint(m, moves[top], none)) {
+                runner = top;
+            } else if (runner != no_move && !disjoint(m, moves[runner], none)) {
+                runner = no_move;
+            }
+            top = next;
+        } else if (disjoint(m, moves[top], none) &&
+                   (runner == no_move || m.value > moves[runner].value)) {
+            runner = next;
+        }
+        first[k] = top;
+        second[k] = runner;
+    }
+
+    // Each move alone, and with the best move that still fits beside it:
+    // as the moves' weight changes rise, the room left for the other falls,
+    // so the prefix of moves that fit only shrinks.
+    std::int64_t gain = best - value_before;
+    std::size_t fitting = count;
+    // Past this a move fits neither alone nor beside the lightest.
+    const std::int64_t reach = room - std::min<std::int64_t>(lightest, 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int64_t weight = weight_of_key(keys[k]);
+        if (weight > reach) {
+            break;
+        }
+        const move m = moves[id_of_key(keys[k])];
+        if (weight <= room) {
+            gain = std::max<std::int64_t>(gain, m.value);
+        }
+        while (fitting > 0 && weight_of_key(keys[fitting - 1]) > room - weight) {
+            --fitting;
+        }
+        if (fitting == 0) {
+            continue;
+        }
+        std::uint16_t other = first[fitting - 1];
+        if (!disjoint(m, moves[other], none)) {
+            other = second[fitting - 1];
+        }
+        if (other != no_move && disjoint(m, moves[other], none)) {
+            gain = std::max(gain, std::int64_t{m.value} + moves[other].value);
+        }
+    }
+    // A move costs about four merged steps: sorted in a few passes, then
+    // looked at twice.
+    work += 4 * count;
+    return value_before + gain;
+}

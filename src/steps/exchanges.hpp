@@ -1,0 +1,35 @@
+// A search for a better feasible set near the greedy one, for when the
+// bounds alone leave too many steps: the greedy set with items added, or
+// with one or two of its items exchanged for items outside it.
+//
+// Where items have nearly equal rates (strongly correlated instances,
+// subset sums) every step that fills the capacity to within a little keeps
+// a bound above the best total found so far, and the row grows until some
+// set fills it exactly. Two exchanges reach most weights near the capacity
+// at once, and a total at the bound ends the engine's work on the spot.
+//
+// Exactness: the search only ever returns the total of a set it has built,
+// of distinct items and of weight within the capacity, or `best` itself.
+// So what it returns is a feasible total, which is all that the engine
+// asks of `best` (steps.cpp); it never decides what is optimal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "item_order.hpp"
+
+// The largest total found of a feasible set made from the greedy set (the
+// items before `break_index`, of weight `weight_before` and value
+// `value_before`) by adding at most two items after it, or exchanging at
+// most two of its items for as many after it, or one of each; and at least
+// `best`. Items that no set better than `best` can change (the fixing test
+// of the engine) are left as they are. At most `sample` items on each side
+// take part (at most 255), spread evenly; another `round` takes others
+// where there are more. Adds its work, in the units of the engine, to
+// `work`. Throws std::bad_alloc when its arrays cannot be had.
+std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t break_index,
+                               std::int64_t capacity, std::int64_t weight_before,
+                               std::int64_t value_before, std::int64_t best, std::size_t sample,
+                               std::size_t round, std::size_t& work);
