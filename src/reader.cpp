@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "read/ahead.hpp"
@@ -72,7 +73,8 @@ bool refill(input_reader& in) {
     }
     in.next = data;
     in.last = data + got;
-    *in.last = '\0';
+    // The sentinel, and the back margin after it.
+    std::memset(in.last, 0, 1 + back_margin);
     return got > 0;
 }
 
@@ -143,10 +145,15 @@ read_status read_number_bytewise(input_reader& in, std::int32_t& value) {
 
 input_reader make_reader_with(reader_isa isa, std::FILE* source, std::size_t chunk) {
     chunk = std::max<std::size_t>(chunk, 1);
-    // Zeroed, margins included: a block or a load that reaches past the data
-    // reads bytes that were written, and the parse ignores them.
-    auto buffer = std::make_unique<char[]>(front_margin + chunk + 1 + back_margin);
+    // Not zeroed as a whole: a megabyte of zeros costs 256 page faults, a
+    // third of a small run. The front margin is zeroed here and what
+    // follows the data at every refill, so that a block or a load that
+    // reaches past the data reads bytes that were written, and the parse
+    // ignores them.
+    auto buffer = std::make_unique_for_overwrite<char[]>(front_margin + chunk + 1 + back_margin);
+    std::memset(buffer.get(), 0, front_margin);
     char* const data = buffer.get() + front_margin;
+    std::memset(data, 0, 1 + back_margin);
     return input_reader{
         source, fileno(source), isa, std::move(buffer), chunk, data, data, false, 0, 0, 0, {}};
 }
