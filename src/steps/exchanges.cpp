@@ -108,6 +108,9 @@ std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t bre
     }
     const auto none = static_cast<std::uint8_t>(outs.size());
 
+    // 8 bytes a move here, 16 for its key and the radix sort's copy, 4 for
+    // the prefix maxima: exchange_bytes.
+    static_assert(sizeof(move) + 2 * sizeof(std::uint64_t) + 2 * sizeof(std::uint16_t) == 28);
     std::vector<move> moves(count);
     std::vector<std::uint64_t> keys(count);
     std::int64_t lightest = std::numeric_limits<std::int64_t>::max();

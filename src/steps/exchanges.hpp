@@ -20,6 +20,12 @@
 
 #include "item_order.hpp"
 
+// The memory a search of `sample` items a side takes at most, in bytes: 28
+// for each of its (sample + 1) * sample moves.
+constexpr std::size_t exchange_bytes(std::size_t sample) {
+    return (sample + 1) * sample * 28;
+}
+
 // The largest total found of a feasible set made from the greedy set (the
 // items before `break_index`, of weight `weight_before` and value
 // `value_before`) by adding at most two items after it, or exchanging at

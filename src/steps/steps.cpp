@@ -333,11 +333,21 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
             prune(e);
         }
         if (e.exchanges < exchange_rounds && e.row_size >= exchange_row[e.exchanges]) {
-            // Only `best` changes: the next merge drops the steps that the
-            // new total leaves behind.
-            e.best = best_by_exchanges(items, b.index, capacity, b.weight_before, b.value_before,
-                                       e.best, exchange_sample[e.exchanges], e.exchanges, e.work);
-            ++e.exchanges;
+            // The search's memory comes out of what the limits leave to
+            // the two lists of steps beyond what they have taken: without
+            // that room, no search (and no later one, which takes more).
+            const std::size_t taken = std::max(e.row.size(), e.next.size());
+            const std::size_t spare = limits.steps > taken ? limits.steps - taken : 0;
+            const std::size_t sample = exchange_sample[e.exchanges];
+            if (exchange_bytes(sample) / (2 * sizeof(step)) < spare) {
+                // Only `best` changes: the next merge drops the steps that
+                // the new total leaves behind.
+                e.best = best_by_exchanges(items, b.index, capacity, b.weight_before,
+                                           b.value_before, e.best, sample, e.exchanges, e.work);
+                ++e.exchanges;
+            } else {
+                e.exchanges = exchange_rounds;
+            }
         }
     }
     return {true, e.best, e.order.work + e.work};
