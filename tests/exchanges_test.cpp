@@ -1,6 +1,8 @@
 // The search by exchanges around the greedy set: whatever it returns must be
-// the total of a feasible set; what a single move reaches it must find; and
-// where only two exchanges together fill the capacity, it must find them.
+// the total of a feasible set, so never above the plain sweep's; what a
+// single move reaches it must find; where only two exchanges together fill
+// the capacity it must find them, and where a second pass from the set the
+// first found is needed, it must make it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "plain_sweep.hpp"
 #include "random_instance.hpp"
 #include "steps/exchanges.hpp"
 #include "steps/item_order.hpp"
@@ -25,87 +28,62 @@ around_break ordered(const std::vector<step_item>& items, std::int64_t capacity)
     return a;
 }
 
-// The best totals, over the feasible sets that one move (an item after the
-// break added, with or without one before it removed) or two disjoint
-// moves make of the greedy set, found by trying every one.
-struct neighbours {
-    std::int64_t one_move;
-    std::int64_t two_moves;
-};
-
-neighbours every_neighbour(const around_break& a, std::int64_t capacity) {
+// The best total over the feasible sets that one move makes of the greedy
+// set (an item after the break added, with or without one before it
+// removed), found by trying every one.
+std::int64_t best_single_move(const around_break& a, std::int64_t capacity) {
     const std::vector<step_item>& items = a.order.items;
-    const std::size_t n = items.size();
-    struct move {
-        std::int64_t weight;
-        std::int64_t value;
-        std::size_t in;
-        std::size_t out;  // n: none
-    };
-    std::vector<move> moves;
-    for (std::size_t in = a.at.index; in < n; ++in) {
-        moves.push_back({items[in].weight, items[in].value, in, n});
-        for (std::size_t out = 0; out < a.at.index; ++out) {
-            moves.push_back({std::int64_t{items[in].weight} - items[out].weight,
-                             std::int64_t{items[in].value} - items[out].value, in, out});
-        }
-    }
     const std::int64_t room = capacity - a.at.weight_before;
-    neighbours best{a.at.value_before, a.at.value_before};
-    for (std::size_t x = 0; x < moves.size(); ++x) {
-        if (moves[x].weight <= room) {
-            best.one_move = std::max(best.one_move, a.at.value_before + moves[x].value);
+    std::int64_t best = a.at.value_before;
+    for (std::size_t in = a.at.index; in < items.size(); ++in) {
+        if (items[in].weight <= room) {
+            best = std::max(best, a.at.value_before + items[in].value);
         }
-        for (std::size_t y = x + 1; y < moves.size(); ++y) {
-            const bool disjoint =
-                moves[x].in != moves[y].in && (moves[x].out == n || moves[x].out != moves[y].out);
-            if (disjoint && moves[x].weight + moves[y].weight <= room) {
-                best.two_moves =
-                    std::max(best.two_moves, a.at.value_before + moves[x].value + moves[y].value);
+        for (std::size_t out = 0; out < a.at.index; ++out) {
+            if (items[in].weight - items[out].weight <= room) {
+                best = std::max(best, a.at.value_before + items[in].value - items[out].value);
             }
         }
     }
-    best.two_moves = std::max(best.two_moves, best.one_move);
     return best;
 }
 
 TEST(exchanges, return_feasible_totals_and_every_single_move) {
     std::mt19937_64 random(77);
     for (int round = 0; round < 3000; ++round) {
-        const auto n = static_cast<std::size_t>(pick(random, 2, 24));
-        const std::int64_t range = pick(random, 1, 3) == 1 ? 20 : 10000;
+        const auto n = static_cast<std::size_t>(pick(random, 2, 40));
+        const std::int64_t range = pick(random, 1, 3) == 1 ? 20 : 1000;
+        instance in{0, {}, {}};
         std::vector<step_item> items;
-        std::int64_t total_weight = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t w = pick(random, 1, range);
             // Uncorrelated, strongly correlated and subset-sum shapes.
             const std::int64_t v = round % 3 == 0   ? pick(random, 1, range)
                                    : round % 3 == 1 ? w + range / 10
                                                     : w;
+            push_item(in, v, w);
             items.push_back({static_cast<std::int32_t>(v), static_cast<std::int32_t>(w)});
-            total_weight += w;
         }
-        const std::int64_t capacity =
-            std::max<std::int64_t>(1, total_weight * pick(random, 1, 99) / 100);
-        if (total_weight <= capacity) {
+        in.capacity = static_cast<std::int32_t>(
+            std::max<std::int64_t>(1, total_weight(in) * pick(random, 1, 99) / 100));
+        if (total_weight(in) <= in.capacity) {
             continue;
         }
-        const around_break a = ordered(items, capacity);
-        const neighbours reach = every_neighbour(a, capacity);
+        const std::int64_t optimum = plain_sweep(in.capacity, in.values, in.weights);
+        const around_break a = ordered(items, in.capacity);
+        const std::int64_t one_move = best_single_move(a, in.capacity);
         // From the greedy total, and from a better one, which the fixing
         // test then uses to leave items out.
-        for (const std::int64_t best :
-             {a.at.value_before, (a.at.value_before + reach.two_moves) / 2}) {
+        for (const std::int64_t best : {a.at.value_before, (a.at.value_before + optimum) / 2}) {
             for (const std::size_t sample : {std::size_t{255}, std::size_t{3}}) {
                 std::size_t work = 0;
                 const std::int64_t got = best_by_exchanges(
-                    a.order.items, a.at.index, capacity, a.at.weight_before, a.at.value_before,
+                    a.order.items, a.at.index, in.capacity, a.at.weight_before, a.at.value_before,
                     best, sample, static_cast<std::size_t>(round), work);
                 ASSERT_GE(got, best) << "round " << round;
-                ASSERT_LE(got, std::max(best, reach.two_moves))
-                    << "round " << round << ": no feasible set of two moves totals " << got;
+                ASSERT_LE(got, optimum) << "round " << round << ": no feasible set totals " << got;
                 if (sample >= n) {
-                    ASSERT_GE(got, std::max(best, reach.one_move)) << "round " << round;
+                    ASSERT_GE(got, std::max(best, one_move)) << "round " << round;
                 }
                 ASSERT_GT(work, 0U);
             }
@@ -125,6 +103,22 @@ TEST(exchanges, fill_the_capacity_by_two_exchanges_together) {
     EXPECT_EQ(best_by_exchanges(a.order.items, a.at.index, capacity, a.at.weight_before,
                                 a.at.value_before, a.at.value_before, 255, 0, work),
               126);
+}
+
+TEST(exchanges, go_on_from_the_set_a_pass_found) {
+    // Values are weights plus 10. The greedy set {28, 29, 30} weighs 87 of
+    // 120; the best set, {36, 41, 43}, fills it exactly and totals 150,
+    // three exchanges away: no one or two moves reach it (148 at best), a
+    // second pass from the set that the first found does.
+    const std::vector<step_item> items{{38, 28}, {55, 45}, {46, 36}, {39, 29},
+                                       {51, 41}, {40, 30}, {53, 43}};
+    const std::int64_t capacity = 120;
+    const around_break a = ordered(items, capacity);
+    ASSERT_EQ(a.at.weight_before, 87);
+    std::size_t work = 0;
+    EXPECT_EQ(best_by_exchanges(a.order.items, a.at.index, capacity, a.at.weight_before,
+                                a.at.value_before, a.at.value_before, 255, 0, work),
+              150);
 }
 
 }  // namespace

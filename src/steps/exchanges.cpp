@@ -14,6 +14,8 @@ namespace {
 // Sorted by weight change, a move is the key (weight change + 2^32) * 2^16
 // + its number, in * (outs + 1) + out.
 constexpr int id_bits = 16;
+// Passes from set to better set, at most.
+constexpr std::size_t exchange_passes = 8;
 constexpr std::int64_t weight_bias = std::int64_t{1} << 32;
 
 struct move {
@@ -76,35 +78,23 @@ void thin(std::vector<std::uint32_t>& indices, std::size_t sample, std::size_t r
     indices.resize(sample);
 }
 
-}  // namespace
+// The best one or two disjoint moves from a set of weight `room` below
+// the capacity, among moves that add an item of `ins` and remove at most
+// one of `outs`: the gain in total, 0 if none gains, and the moves.
+struct best_moves {
+    std::int64_t gain;
+    std::uint16_t first;  // no_move where none
+    std::uint16_t second;
+};
 
-std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t break_index,
-                               std::int64_t capacity, std::int64_t weight_before,
-                               std::int64_t value_before, std::int64_t best, std::size_t sample,
-                               std::size_t round, std::size_t& work) {
-    // Sampled items are numbered in a byte, and move numbers fit their
-    // bits below the one that marks no move: 255 * 256 < 2^16 - 1.
-    sample = std::min<std::size_t>(sample, 255);
-    const exact_rate break_rate{items[break_index].value, items[break_index].weight};
-    const std::int64_t room = capacity - weight_before;
-    std::vector<std::uint32_t> ins;
-    std::vector<std::uint32_t> outs;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const step_item it = items[i];
-        if (i >= break_index) {
-            if (may_beat(room - it.weight, value_before + it.value, best, break_rate)) {
-                ins.push_back(static_cast<std::uint32_t>(i));
-            }
-        } else if (may_beat(room + it.weight, value_before - it.value, best, break_rate)) {
-            outs.push_back(static_cast<std::uint32_t>(i));
-        }
-    }
-    work += items.size();
-    thin(ins, sample, round);
-    thin(outs, sample, round);
+constexpr std::uint16_t no_move = std::numeric_limits<std::uint16_t>::max();
+
+best_moves search(std::span<const step_item> items, const std::vector<std::uint32_t>& ins,
+                  const std::vector<std::uint32_t>& outs, std::int64_t room) {
+    best_moves found{0, no_move, no_move};
     const std::size_t count = ins.size() * (outs.size() + 1);
     if (count == 0) {
-        return best;
+        return found;
     }
     const auto none = static_cast<std::uint8_t>(outs.size());
 
@@ -136,7 +126,6 @@ std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t bre
     // together with it (or none). Either serves a move that cannot be made
     // with the first, unless it clashes with both: then that pair is missed,
     // which only makes the search find less.
-    constexpr std::uint16_t no_move = std::numeric_limits<std::uint16_t>::max();
     std::vector<std::uint16_t> first(count);
     std::vector<std::uint16_t> second(count);
     std::uint16_t top = id_of_key(keys[0]);
@@ -164,7 +153,6 @@ std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t bre
     // Each move alone, and with the best move that still fits beside it:
     // as the moves' weight changes rise, the room left for the other falls,
     // so the prefix of moves that fit only shrinks.
-    std::int64_t gain = best - value_before;
     std::size_t fitting = count;
     // Past this a move fits neither alone nor beside the lightest.
     const std::int64_t reach = room - std::min<std::int64_t>(lightest, 0);
@@ -173,9 +161,10 @@ std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t bre
         if (weight > reach) {
             break;
         }
-        const move m = moves[id_of_key(keys[k])];
-        if (weight <= room) {
-            gain = std::max<std::int64_t>(gain, m.value);
+        const std::uint16_t own = id_of_key(keys[k]);
+        const move m = moves[own];
+        if (weight <= room && m.value > found.gain) {
+            found = {m.value, own, no_move};
         }
         while (fitting > 0 && weight_of_key(keys[fitting - 1]) > room - weight) {
             --fitting;
@@ -187,12 +176,76 @@ std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t bre
         if (!disjoint(m, moves[other], none)) {
             other = second[fitting - 1];
         }
-        if (other != no_move && disjoint(m, moves[other], none)) {
-            gain = std::max(gain, std::int64_t{m.value} + moves[other].value);
+        if (other != no_move && disjoint(m, moves[other], none) &&
+            std::int64_t{m.value} + moves[other].value > found.gain) {
+            found = {std::int64_t{m.value} + moves[other].value, own, other};
         }
     }
-    // A move costs about four merged steps: sorted in a few passes, then
-    // looked at twice.
-    work += 4 * count;
-    return value_before + gain;
+    return found;
+}
+
+}  // namespace
+
+std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t break_index,
+                               std::int64_t capacity, std::int64_t weight_before,
+                               std::int64_t value_before, std::int64_t best, std::size_t sample,
+                               std::size_t round, std::size_t& work) {
+    // Sampled items are numbered in a byte, and move numbers fit their
+    // bits below the one that marks no move: 255 * 256 < 2^16 - 1.
+    sample = std::min<std::size_t>(sample, 255);
+    const exact_rate break_rate{items[break_index].value, items[break_index].weight};
+    const std::int64_t greedy_room = capacity - weight_before;
+    // The items that a better set may change, and which of them the set
+    // at hand holds: at first the greedy set.
+    std::vector<std::uint32_t> open;
+    std::vector<char> held(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const step_item it = items[i];
+        held[i] = i < break_index;
+        if (i >= break_index
+                ? may_beat(greedy_room - it.weight, value_before + it.value, best, break_rate)
+                : may_beat(greedy_room + it.weight, value_before - it.value, best, break_rate)) {
+            open.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    work += items.size();
+
+    // From set to better set, while a pass finds one: each pass the best
+    // one or two moves among a sample of the open items.
+    std::int64_t weight = weight_before;
+    std::int64_t total = value_before;
+    std::vector<std::uint32_t> ins;
+    std::vector<std::uint32_t> outs;
+    for (std::size_t pass = 0; pass < exchange_passes; ++pass) {
+        ins.clear();
+        outs.clear();
+        for (const std::uint32_t i : open) {
+            (held[i] != 0 ? outs : ins).push_back(i);
+        }
+        thin(ins, sample, round + pass);
+        thin(outs, sample, round + pass);
+        const best_moves found = search(items, ins, outs, capacity - weight);
+        // A move costs about four merged steps: sorted in a few passes,
+        // then looked at twice.
+        work += open.size() + 4 * ins.size() * (outs.size() + 1);
+        if (found.gain <= 0) {
+            break;
+        }
+        for (const std::uint16_t id : {found.first, found.second}) {
+            if (id == no_move) {
+                continue;
+            }
+            const std::uint32_t added = ins[id / (outs.size() + 1)];
+            const std::size_t slot = id % (outs.size() + 1);
+            held[added] = 1;
+            weight += items[added].weight;
+            if (slot < outs.size()) {
+                held[outs[slot]] = 0;
+                weight -= items[outs[slot]].weight;
+            }
+        }
+        total += found.gain;
+        best = std::max(best, total);
+    }
+    return best;
 }
