@@ -67,11 +67,16 @@ count_bound make_count_bound(const item_order& order, std::size_t break_index,
     if (variance <= 0) {
         return bound;
     }
-    const double shift = std::round(mean_v - covariance / variance * mean_w);
-    if (shift == 0 || !(std::fabs(shift) < 2147483648.0)) {
+    const double line = mean_v - covariance / variance * mean_w;
+    if (!(std::fabs(line) < 2147483647.0)) {
         return bound;
     }
-    bound.shift = static_cast<std::int64_t>(shift);
+    // Rounded half away from zero, as std::round does, without the call
+    // into the maths library, which the program then need not load.
+    bound.shift = static_cast<std::int64_t>(line + (line < 0 ? -0.5 : 0.5));
+    if (bound.shift == 0) {
+        return bound;
+    }
 
     // The rates over the items that a better set may change: the fixing
     // test of the step engine, at the break item's rate, against `best`.
