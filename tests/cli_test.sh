@@ -200,7 +200,7 @@ limits() {
     # Limits so tight that the input buffer, then the item arrays (200,000
     # items, 1.6 MB), then the table (3,000,001 entries) cannot be had.
     check_limit_range '200000 3000000 5 3000000 7 1' 7 4000 24000 50
-    check_limit_range '3 5 4 2 5 3 3 1' 9 4000 9000 25
+    check_limit_range '3 5 4 2 5 3 3 1' 9 2000 9000 25
 }
 
 case $group in
