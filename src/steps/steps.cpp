@@ -102,12 +102,16 @@ struct engine {
 // better feasible total is searched for by exchanges around the greedy set
 // (exchanges.hpp). Rows shorter than the first length, the common case,
 // finish sooner than a search would. Each next search waits for a row
-// eight times longer and takes twice as many items on each side (it costs
-// about the square of that), so the searches never cost much more than
-// the merges that called for them.
-constexpr std::size_t exchange_rounds = 3;
-constexpr std::size_t exchange_row[exchange_rounds] = {1024, 8192, 65536};
-constexpr std::size_t exchange_sample[exchange_rounds] = {64, 128, 255};
+// four times longer and takes twice as many items on each side (a pass
+// costs about the square of that, four units of work a move), so that a
+// pass costs about as much as four merges of the row that called for it.
+// Against searches of 64, 128 and 255 items at rows of 1,024, 8,192 and
+// 65,536 steps, the first small search halved the work on strongly
+// correlated instances of 1,000 items and subset sums of 100 and 1,000,
+// and made it at most 1.5 times as much on a few others.
+constexpr std::size_t exchange_rounds = 4;
+constexpr std::size_t exchange_row[exchange_rounds] = {512, 2048, 8192, 65536};
+constexpr std::size_t exchange_sample[exchange_rounds] = {32, 64, 128, 255};
 
 // The next item to add and to remove, each sorted into place: the rates of
 // the bounds. An exhausted side has no rate: a step that fits is then
