@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "steps/item_order.hpp"
 
 namespace {
+
+constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 
 struct around_break {
     item_order order;
@@ -76,16 +79,24 @@ TEST(exchanges, return_feasible_totals_and_every_single_move) {
         // test then uses to leave items out.
         for (const std::int64_t best : {a.at.value_before, (a.at.value_before + optimum) / 2}) {
             for (const std::size_t sample : {std::size_t{255}, std::size_t{3}}) {
-                std::size_t work = 0;
-                const std::int64_t got = best_by_exchanges(
-                    a.order.items, a.at.index, in.capacity, a.at.weight_before, a.at.value_before,
-                    best, sample, static_cast<std::size_t>(round), work);
-                ASSERT_GE(got, best) << "round " << round;
-                ASSERT_LE(got, optimum) << "round " << round << ": no feasible set totals " << got;
-                if (sample >= n) {
-                    ASSERT_GE(got, std::max(best, one_move)) << "round " << round;
+                // Without a limit, and within one that may stop any pass;
+                // the first look at the items is always made.
+                const auto limit = static_cast<std::size_t>(pick(random, 0, 2000));
+                for (const std::size_t work_limit : {unlimited, limit}) {
+                    std::size_t work = 0;
+                    const std::int64_t got =
+                        best_by_exchanges(a.order.items, a.at.index, in.capacity,
+                                          a.at.weight_before, a.at.value_before, best, sample,
+                                          static_cast<std::size_t>(round), work_limit, work);
+                    ASSERT_GE(got, best) << "round " << round;
+                    ASSERT_LE(got, optimum)
+                        << "round " << round << ": no feasible set totals " << got;
+                    if (sample >= n && work_limit == unlimited) {
+                        ASSERT_GE(got, std::max(best, one_move)) << "round " << round;
+                    }
+                    ASSERT_GT(work, 0U);
+                    ASSERT_LE(work, std::max(work_limit, n)) << "round " << round;
                 }
-                ASSERT_GT(work, 0U);
             }
         }
     }
@@ -101,7 +112,7 @@ TEST(exchanges, fill_the_capacity_by_two_exchanges_together) {
     ASSERT_EQ(a.at.weight_before, 86);
     std::size_t work = 0;
     EXPECT_EQ(best_by_exchanges(a.order.items, a.at.index, capacity, a.at.weight_before,
-                                a.at.value_before, a.at.value_before, 255, 0, work),
+                                a.at.value_before, a.at.value_before, 255, 0, unlimited, work),
               126);
 }
 
@@ -117,7 +128,7 @@ TEST(exchanges, go_on_from_the_set_a_pass_found) {
     ASSERT_EQ(a.at.weight_before, 87);
     std::size_t work = 0;
     EXPECT_EQ(best_by_exchanges(a.order.items, a.at.index, capacity, a.at.weight_before,
-                                a.at.value_before, a.at.value_before, 255, 0, work),
+                                a.at.value_before, a.at.value_before, 255, 0, unlimited, work),
               150);
 }
 

@@ -219,6 +219,12 @@ TEST(steps, either_answer_exactly_or_give_up_at_any_limit) {
                     const steps_outcome got = steps_answer(in, {budget, steps});
                     if (got.solved) {
                         ASSERT_EQ(got.total, expected) << kind_name(k) << ", round " << round;
+                    } else {
+                        // Given up near the budget: no merge or search
+                        // starts beyond it; finding the break item and the
+                        // ordering of an interval may overrun it.
+                        ASSERT_LE(got.work, budget + 16 * in.values.size() + 64)
+                            << kind_name(k) << ", round " << round;
                     }
                 }
             }

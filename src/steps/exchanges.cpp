@@ -189,7 +189,7 @@ best_moves search(std::span<const step_item> items, const std::vector<std::uint3
 std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t break_index,
                                std::int64_t capacity, std::int64_t weight_before,
                                std::int64_t value_before, std::int64_t best, std::size_t sample,
-                               std::size_t round, std::size_t& work) {
+                               std::size_t round, std::size_t work_limit, std::size_t& work) {
     // Sampled items are numbered in a byte, and move numbers fit their
     // bits below the one that marks no move: 255 * 256 < 2^16 - 1.
     sample = std::min<std::size_t>(sample, 255);
@@ -224,10 +224,14 @@ std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t bre
         }
         thin(ins, sample, round + pass);
         thin(outs, sample, round + pass);
-        const best_moves found = search(items, ins, outs, capacity - weight);
         // A move costs about four merged steps: sorted in a few passes,
         // then looked at twice.
-        work += open.size() + 4 * ins.size() * (outs.size() + 1);
+        const std::size_t cost = open.size() + 4 * ins.size() * (outs.size() + 1);
+        if (work + cost > work_limit) {
+            break;
+        }
+        work += cost;
+        const best_moves found = search(items, ins, outs, capacity - weight);
         if (found.gain <= 0) {
             break;
         }

@@ -34,8 +34,9 @@ constexpr std::size_t exchange_bytes(std::size_t sample) {
 // of the engine) are left as they are. At most `sample` items on each side
 // take part (at most 255), spread evenly; another `round` takes others
 // where there are more. Adds its work, in the units of the engine, to
-// `work`. Throws std::bad_alloc when its arrays cannot be had.
+// `work`, and starts no pass that would take it beyond `work_limit`.
+// Throws std::bad_alloc when its arrays cannot be had.
 std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t break_index,
                                std::int64_t capacity, std::int64_t weight_before,
                                std::int64_t value_before, std::int64_t best, std::size_t sample,
-                               std::size_t round, std::size_t& work);
+                               std::size_t round, std::size_t work_limit, std::size_t& work);

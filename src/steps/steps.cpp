@@ -189,7 +189,9 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total,
            std::int64_t shift_count) {
     const step* const row = e.row.data();
     const std::size_t m = e.row_size;
-    if (2 * m > e.limits.steps) {
+    // No merge that the limits cannot hold: a long row's merge would
+    // otherwise take the work far past the budget.
+    if (2 * m > e.limits.steps || e.order.work + e.work + 2 * m > e.limits.work) {
         return false;
     }
     e.work += 2 * m;
@@ -346,8 +348,11 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
             if (exchange_bytes(sample) / (2 * sizeof(step)) < spare) {
                 // Only `best` changes: the next merge drops the steps that
                 // the new total leaves behind.
-                e.best = best_by_exchanges(items, b.index, capacity, b.weight_before,
-                                           b.value_before, e.best, sample, e.exchanges, e.work);
+                const std::size_t work_limit =
+                    limits.work > e.order.work ? limits.work - e.order.work : 0;
+                e.best =
+                    best_by_exchanges(items, b.index, capacity, b.weight_before, b.value_before,
+                                      e.best, sample, e.exchanges, work_limit, e.work);
                 ++e.exchanges;
             } else {
                 e.exchanges = exchange_rounds;
