@@ -102,34 +102,40 @@ TEST(exchanges, return_feasible_totals_and_every_single_move) {
     }
 }
 
-TEST(exchanges, fill_the_capacity_by_two_exchanges_together) {
-    // Values are weights plus 10: the greedy set {5, 40, 41} leaves a room
-    // of 10, which one exchange fills to 6 at best (40 for 46) and two fill
-    // exactly (41 for 45 and 40 for 46, or 41 for 46 and 40 for 45).
-    const std::vector<step_item> items{{15, 5}, {50, 40}, {51, 41}, {55, 45}, {56, 46}};
-    const std::int64_t capacity = 96;
-    const around_break a = ordered(items, capacity);
-    ASSERT_EQ(a.at.weight_before, 86);
-    std::size_t work = 0;
-    EXPECT_EQ(best_by_exchanges(a.order.items, a.at.index, capacity, a.at.weight_before,
-                                a.at.value_before, a.at.value_before, 255, 0, unlimited, work),
-              126);
-}
+// Values are weights plus 10, so a fuller set of as many items is better.
+struct reach_case {
+    const char* name;
+    std::vector<step_item> items;
+    std::int64_t capacity;
+    std::int64_t greedy_weight;
+    std::int64_t best;
+};
 
-TEST(exchanges, go_on_from_the_set_a_pass_found) {
-    // Values are weights plus 10. The greedy set {28, 29, 30} weighs 87 of
-    // 120; the best set, {36, 41, 43}, fills it exactly and totals 150,
-    // three exchanges away: no one or two moves reach it (148 at best), a
-    // second pass from the set that the first found does.
-    const std::vector<step_item> items{{38, 28}, {55, 45}, {46, 36}, {39, 29},
-                                       {51, 41}, {40, 30}, {53, 43}};
-    const std::int64_t capacity = 120;
-    const around_break a = ordered(items, capacity);
-    ASSERT_EQ(a.at.weight_before, 87);
-    std::size_t work = 0;
-    EXPECT_EQ(best_by_exchanges(a.order.items, a.at.index, capacity, a.at.weight_before,
-                                a.at.value_before, a.at.value_before, 255, 0, unlimited, work),
-              150);
+TEST(exchanges, reach_sets_beyond_one_exchange) {
+    const reach_case cases[] = {
+        // The greedy set {5, 40, 41} leaves a room of 10, which one exchange
+        // fills to 6 at best (40 for 46) and two fill exactly (41 for 45
+        // and 40 for 46, or 41 for 46 and 40 for 45).
+        {"two exchanges together", {{15, 5}, {50, 40}, {51, 41}, {55, 45}, {56, 46}}, 96, 86, 126},
+        // The greedy set {28, 29, 30} weighs 87 of 120; the best set, {36,
+        // 41, 43}, fills it exactly and totals 150, three exchanges away:
+        // no one or two moves reach it (148 at best), a second pass from
+        // the set that the first found does.
+        {"a second pass",
+         {{38, 28}, {55, 45}, {46, 36}, {39, 29}, {51, 41}, {40, 30}, {53, 43}},
+         120,
+         87,
+         150},
+    };
+    for (const reach_case& c : cases) {
+        const around_break a = ordered(c.items, c.capacity);
+        ASSERT_EQ(a.at.weight_before, c.greedy_weight) << c.name;
+        std::size_t work = 0;
+        EXPECT_EQ(best_by_exchanges(a.order.items, a.at.index, c.capacity, a.at.weight_before,
+                                    a.at.value_before, a.at.value_before, 255, 0, unlimited, work),
+                  c.best)
+            << c.name;
+    }
 }
 
 }  // namespace
