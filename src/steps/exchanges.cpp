@@ -8,9 +8,9 @@
 
 namespace {
 
-// A move changes the greedy set by adding one item after the break item
-// and removing at most one before it: the `in`-th sampled item after it
-// and the `out`-th before it, or none when `out` is the number sampled.
+// A move changes the set at hand by adding one item it does not hold and
+// removing at most one it holds: the `in`-th sampled item outside it and
+// the `out`-th inside, or none when `out` is the number sampled inside.
 // Sorted by weight change, a move is the key (weight change + 2^32) * 2^16
 // + its number, in * (outs + 1) + out.
 constexpr int id_bits = 16;
@@ -40,10 +40,10 @@ std::uint16_t id_of_key(std::uint64_t key) {
     return static_cast<std::uint16_t>(key & ((std::uint64_t{1} << id_bits) - 1));
 }
 
-// Sorts `keys` by their weight bits, which lie in [low, high): a radix sort,
+// Sorts `keys` by their weight bits, which lie in [low, high]: a radix sort,
 // a byte a pass over the bits in which weights differ. A comparison sort
-// mispredicts a branch on about every other comparison, and took 0.7 ms
-// for 16,512 moves where this takes under a tenth of that.
+// mispredicts a branch on about every other comparison: with it, a search
+// of 16,512 moves took 1.0 ms, with this 0.4 ms.
 void sort_by_weight(std::vector<std::uint64_t>& keys, std::uint64_t low, std::uint64_t high) {
     std::vector<std::uint64_t> other(keys.size());
     const std::uint64_t span = high - low;

@@ -1,6 +1,6 @@
 // A search for a better feasible set near the greedy one, for when the
-// bounds alone leave too many steps: the greedy set with items added, or
-// with one or two of its items exchanged for items outside it.
+// bounds alone leave too many steps: from the greedy set, pass after pass,
+// the best one or two moves (an item added, with or without one removed).
 //
 // Where items have nearly equal rates (strongly correlated instances,
 // subset sums) every step that fills the capacity to within a little keeps
@@ -26,13 +26,15 @@ constexpr std::size_t exchange_bytes(std::size_t sample) {
     return (sample + 1) * sample * 28;
 }
 
-// The largest total found of a feasible set made from the greedy set (the
-// items before `break_index`, of weight `weight_before` and value
-// `value_before`) by adding at most two items after it, or exchanging at
-// most two of its items for as many after it, or one of each; and at least
-// `best`. Items that no set better than `best` can change (the fixing test
-// of the engine) are left as they are. At most `sample` items on each side
-// take part (at most 255), spread evenly; another `round` takes others
+// The largest total found of a feasible set, and at least `best`. The
+// search starts from the greedy set (the items before `break_index`, of
+// weight `weight_before` and value `value_before`); each pass makes the
+// best one or two disjoint moves it finds that still fit, each adding an
+// item the set does not hold and removing at most one it holds, and the
+// next starts from the set they made, while passes gain (eight at most).
+// Items that no set better than `best` can change (the fixing test of the
+// engine) are left as they are. At most `sample` items on each side of the
+// set take part (at most 255), spread evenly; another `round` takes others
 // where there are more. Adds its work, in the units of the engine, to
 // `work`, and starts no pass that would take it beyond `work_limit`.
 // Throws std::bad_alloc when its arrays cannot be had.
