@@ -29,6 +29,24 @@ inline bool may_beat(std::int64_t room, std::int64_t total, std::int64_t best, e
     return static_cast<wide_int>(room) * rate.value >= static_cast<wide_int>(needed) * rate.weight;
 }
 
+// The greedy set and the break item's rate: what the fixing test of the
+// step engine (steps.cpp) holds an item against.
+struct greedy_fix {
+    std::int64_t room;   // the capacity less the greedy set's weight
+    std::int64_t total;  // the greedy set's value
+    exact_rate rate;     // the break item's
+};
+
+// The fixing test: whether a set that changes the greedy choice of an item
+// of `weight` and `value` (takes it when it lies after the break item,
+// leaves it when before) may total more than `best`. Where it may not, no
+// better set changes that item.
+inline bool may_change(const greedy_fix& greedy, std::int64_t weight, std::int64_t value,
+                       bool after_break, std::int64_t best) {
+    return after_break ? may_beat(greedy.room - weight, greedy.total + value, best, greedy.rate)
+                       : may_beat(greedy.room + weight, greedy.total - value, best, greedy.rate);
+}
+
 // Whether a <= b.
 inline bool rate_at_most(exact_rate a, exact_rate b) {
     return wide_int{a.value} * b.weight <= wide_int{b.value} * a.weight;

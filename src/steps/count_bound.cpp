@@ -80,8 +80,9 @@ count_bound make_count_bound(const item_order& order, std::size_t break_index,
 
     // The rates over the items that a better set may change: the fixing
     // test of the step engine, at the break item's rate, against `best`.
-    const exact_rate break_rate{items[break_index].value, items[break_index].weight};
-    const std::int64_t room = capacity - weight_before;
+    const greedy_fix greedy{capacity - weight_before,
+                            value_before,
+                            {items[break_index].value, items[break_index].weight}};
     exact_rate add = no_rate;
     exact_rate remove = nothing_removable;
     std::int64_t lightest_added = std::numeric_limits<std::int64_t>::max();
@@ -90,13 +91,13 @@ count_bound make_count_bound(const item_order& order, std::size_t break_index,
         const step_item it = items[i];
         const exact_rate rate{it.value - bound.shift, it.weight};
         if (i >= break_index) {
-            if (may_beat(room - it.weight, value_before + it.value, best, break_rate)) {
+            if (may_change(greedy, it.weight, it.value, true, best)) {
                 lightest_added = std::min<std::int64_t>(lightest_added, it.weight);
                 if (!rate_at_most(rate, add)) {
                     add = rate;
                 }
             }
-        } else if (may_beat(room + it.weight, value_before - it.value, best, break_rate)) {
+        } else if (may_change(greedy, it.weight, it.value, false, best)) {
             heaviest_removed = std::max<std::int64_t>(heaviest_removed, it.weight);
             if (rate_at_most(rate, remove)) {
                 remove = rate;

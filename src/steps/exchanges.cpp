@@ -193,8 +193,9 @@ std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t bre
     // Sampled items are numbered in a byte, and move numbers fit their
     // bits below the one that marks no move: 255 * 256 < 2^16 - 1.
     sample = std::min<std::size_t>(sample, 255);
-    const exact_rate break_rate{items[break_index].value, items[break_index].weight};
-    const std::int64_t greedy_room = capacity - weight_before;
+    const greedy_fix greedy{capacity - weight_before,
+                            value_before,
+                            {items[break_index].value, items[break_index].weight}};
     // The items that a better set may change, and which of them the set
     // at hand holds: at first the greedy set.
     std::vector<std::uint32_t> open;
@@ -202,9 +203,7 @@ std::int64_t best_by_exchanges(std::span<const step_item> items, std::size_t bre
     for (std::size_t i = 0; i < items.size(); ++i) {
         const step_item it = items[i];
         held[i] = i < break_index;
-        if (i >= break_index
-                ? may_beat(greedy_room - it.weight, value_before + it.value, best, break_rate)
-                : may_beat(greedy_room + it.weight, value_before - it.value, best, break_rate)) {
+        if (may_change(greedy, it.weight, it.value, i >= break_index, best)) {
             open.push_back(static_cast<std::uint32_t>(i));
         }
     }

@@ -274,7 +274,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     }
     const break_point b = find_break(e.order, capacity);
     const std::vector<step_item>& items = e.order.items;
-    const exact_rate break_rate = rate_of(items[b.index]);
+    const greedy_fix greedy{capacity - b.weight_before, b.value_before, rate_of(items[b.index])};
 
     // A first feasible total: the greedy set, then every later item that
     // still fits, in whatever order they lie.
@@ -302,7 +302,6 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     e.row_size = 1;
     e.removed = b.index;
     e.added = b.index;
-    const std::int64_t greedy_room = capacity - b.weight_before;
     while (e.row_size > 0 && (e.added < n || e.removed > 0)) {
         if (e.order.work + e.work > limits.work) {
             return {false, 0, e.order.work + e.work};
@@ -313,8 +312,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
         if (e.added < n) {
             next_rates(e);
             const step_item item = items[e.added++];
-            if (may_beat(greedy_room - item.weight, b.value_before + item.value, e.best,
-                         break_rate)) {
+            if (may_change(greedy, item.weight, item.value, true, e.best)) {
                 if (!merge(e, item.weight, item.value, 1)) {
                     return {false, 0, e.order.work + e.work};
                 }
@@ -325,8 +323,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
         if (e.removed > 0) {
             next_rates(e);
             const step_item item = items[--e.removed];
-            if (may_beat(greedy_room + item.weight, b.value_before - item.value, e.best,
-                         break_rate)) {
+            if (may_change(greedy, item.weight, item.value, false, e.best)) {
                 if (!merge(e, -std::int64_t{item.weight}, -std::int64_t{item.value}, -1)) {
                     return {false, 0, e.order.work + e.work};
                 }
