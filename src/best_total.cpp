@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <new>
 
 #include "bits/bits.hpp"
 #include "zeroed_array.hpp"
@@ -18,58 +19,98 @@ namespace {
 template <typename entry>
 std::int64_t dense_total(sweep_isa isa, sweep_schedule schedule,
                          const prepared_instance& prepared) {
-    const auto entries =
-        static_cast<std::size_t>(std::min<std::int64_t>(prepared.capacity, prepared.total_weight)) +
-        1;
+    const auto entries = dense_entries(prepared, row_counting::taken);
     zeroed_array<entry> best(entries);
     return dense_sweep(isa, schedule, std::span<entry>(best), 0, prepared.total_weight,
                        prepared.values, prepared.weights) +
            prepared.zero_weight_total;
 }
 
-std::int64_t dense_total(sweep_isa isa, sweep_schedule schedule, bool narrow_entries,
-                         const prepared_instance& prepared) {
+// The row of the weight left out (dense/plan.hpp), after the zeros it reads
+// below its first entry; every item must not fit at once.
+template <typename entry>
+std::int64_t left_out_total(sweep_isa isa, sweep_schedule schedule,
+                            const prepared_instance& prepared) {
+    const auto entries = static_cast<std::size_t>(prepared.total_weight - prepared.capacity) + 1;
+    zeroed_array<entry> row(dense_entries(prepared, row_counting::left_out));
+    const std::span<entry> best = std::span<entry>(row).last(entries);
+    return prepared.value_sum +
+           left_out_sweep(isa, schedule, best, prepared.total_weight, prepared.values,
+                          prepared.weights) +
+           prepared.zero_weight_total;
+}
+
+std::int64_t dense_total(sweep_isa isa, sweep_schedule schedule, row_counting counting,
+                         bool narrow_entries, const prepared_instance& prepared) {
+    if (counting == row_counting::left_out && prepared.total_weight > prepared.capacity) {
+        return narrow_entries ? left_out_total<std::int32_t>(isa, schedule, prepared)
+                              : left_out_total<std::int64_t>(isa, schedule, prepared);
+    }
     return narrow_entries ? dense_total<std::int32_t>(isa, schedule, prepared)
                           : dense_total<std::int64_t>(isa, schedule, prepared);
 }
 
 // Every entry kept: as bits where every item has one rate, which the bits
 // need to be exact, and by the dense sweep otherwise.
-std::int64_t full_total(row_keeping full, bool narrow_entries, const prepared_instance& prepared) {
+std::int64_t full_total(const row_choice& choice, row_keeping full,
+                        const prepared_instance& prepared) {
     if (full == row_keeping::bits && one_rate(prepared.values, prepared.weights)) {
         return bits_best_total(prepared.capacity, prepared.values, prepared.weights) +
                prepared.zero_weight_total;
     }
-    return dense_total(chosen_isa(), sweep_schedule::chosen, narrow_entries, prepared);
+    return dense_total(chosen_isa(), sweep_schedule::chosen, choice.counting, choice.narrow_entries,
+                       prepared);
 }
 
 // The steps within their limits, and where they run out, the full row from
 // the start: each gives the plain sweep's answer, so which one finishes
 // makes no difference to it.
 std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepared) {
-    if (choice.keeping == row_keeping::steps) {
-        const steps_outcome outcome =
-            steps_best_total(prepared.capacity, prepared.values, prepared.weights, choice.limits);
-        if (outcome.solved) {
-            return outcome.total + prepared.zero_weight_total;
+    switch (choice.keeping) {
+        case row_keeping::none:
+            return prepared.value_sum + prepared.zero_weight_total;
+        case row_keeping::steps: {
+            // Memory the steps cannot have is no reason to refuse: their
+            // limits keep them within the full row, but what the system
+            // grants is known only by asking. All they hold is released
+            // before the full row is created.
+            try {
+                const steps_outcome outcome = steps_best_total(prepared.capacity, prepared.values,
+                                                               prepared.weights, choice.limits);
+                if (outcome.solved) {
+                    return outcome.total + prepared.zero_weight_total;
+                }
+            } catch (const std::bad_alloc&) {
+            }
+            return full_total(choice, choice.full, prepared);
         }
-        return full_total(choice.full, choice.narrow_entries, prepared);
+        case row_keeping::dense:
+        case row_keeping::bits:
+            break;
     }
-    return full_total(choice.keeping, choice.narrow_entries, prepared);
+    return full_total(choice, choice.keeping, prepared);
 }
 
 constexpr steps_limits no_limits{std::numeric_limits<std::size_t>::max(),
                                  std::numeric_limits<std::size_t>::max()};
 
 // The program's own entry width and full row, with the way of keeping the
-// row and the steps' limits forced.
+// row and the steps' limits forced. A forced dense row is the program's
+// own counting; a forced bits or steps way hands over to the program's
+// own full way, and where that is `none` (every item fits), to the dense
+// sweep.
 std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t capacity,
                           std::span<const std::int32_t> values,
                           std::span<const std::int32_t> weights) {
     item_storage storage;
     const prepared_instance prepared = prepare(capacity, values, weights, storage);
-    const row_choice choice = choose_row(prepared);
-    return total_kept({keeping, choice.narrow_entries, limits, choice.full}, prepared);
+    row_choice choice = choose_row(prepared);
+    if (choice.full == row_keeping::none) {
+        choice.full = row_keeping::dense;
+    }
+    choice.keeping = keeping;
+    choice.limits = limits;
+    return total_kept(choice, prepared);
 }
 
 }  // namespace
@@ -98,9 +139,10 @@ std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
 
 std::int64_t best_total_with(sweep_isa isa, sweep_schedule schedule, entry_width width,
                              std::int32_t capacity, std::span<const std::int32_t> values,
-                             std::span<const std::int32_t> weights) {
+                             std::span<const std::int32_t> weights, row_counting counting) {
     item_storage storage;
     const prepared_instance prepared = prepare(capacity, values, weights, storage);
-    const bool narrow_entries = width == entry_width::narrowest && totals_fit_narrow(prepared);
-    return dense_total(isa, schedule, narrow_entries, prepared);
+    const bool fits = counting == row_counting::taken ? totals_fit_narrow(prepared)
+                                                      : left_out_fits_narrow(prepared);
+    return dense_total(isa, schedule, counting, width == entry_width::narrowest && fits, prepared);
 }

@@ -33,7 +33,9 @@ std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
                                std::span<const std::int32_t> weights);
 
 // The same by the dense sweep, with a given version, which this machine
-// must support, schedule and entry width.
+// must support, schedule, entry width and counting of the row (a `left_out`
+// row only where the items do not all fit; otherwise `taken`).
 std::int64_t best_total_with(sweep_isa isa, sweep_schedule schedule, entry_width width,
                              std::int32_t capacity, std::span<const std::int32_t> values,
-                             std::span<const std::int32_t> weights);
+                             std::span<const std::int32_t> weights,
+                             row_counting counting = row_counting::taken);

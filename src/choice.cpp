@@ -14,7 +14,7 @@ namespace {
 
 // Below this many updates the dense sweep takes well under a millisecond,
 // less than the step engine's ordering of the items would.
-constexpr std::int64_t dense_only_updates = std::int64_t{1} << 22;
+constexpr std::uint64_t dense_only_updates = std::uint64_t{1} << 22;
 
 // One unit of the step engine's work (a step merged or an item ordered)
 // takes 4 to 15 ns, the more for the steps the count bound tests too. The
@@ -36,6 +36,10 @@ constexpr std::int64_t streamed_updates_per_work = 30;
 // so that the instances it cannot finish stay within about 5% of the full
 // row alone.
 constexpr std::int64_t budget_share = 40;
+
+// Up to this many items the step engine's worst case is small enough to be
+// priced: 2^20 steps of 24 bytes in three lists take 72 MiB.
+constexpr std::size_t few_items = 20;
 
 // Memory of the step engine: an item ordered, its weight and its value
 // copied for the count bound; a step of a row, of which two are kept.
@@ -164,6 +168,8 @@ const char* row_keeping_name(row_keeping keeping) {
             return "bits";
         case row_keeping::steps:
             return "steps";
+        case row_keeping::none:
+            return "none";
     }
     return "unknown";
 }
@@ -188,60 +194,139 @@ bool totals_fit_narrow(const prepared_instance& prepared) {
     return least_scaled_bound(prepared, row_capacity, &enough) < enough;
 }
 
-std::int64_t dense_updates(const prepared_instance& prepared) {
-    const auto entries =
-        static_cast<std::size_t>(std::min<std::int64_t>(prepared.capacity, prepared.total_weight)) +
-        1;
+std::int64_t dense_updates(const prepared_instance& prepared, row_counting counting) {
+    const std::uint64_t row = dense_entries(prepared, counting);
+    const std::size_t margin =
+        counting == row_counting::taken
+            ? 0
+            : left_out_margin(row, static_cast<std::size_t>(prepared.heaviest_weight));
+    const std::size_t entries = row - margin;
     row_plan plan = start_plan(entries, 0, prepared.total_weight);
     std::int64_t updates = 0;
     for (std::size_t j = 0; j < prepared.values.size(); ++j) {
-        const item_sweep sweep =
-            admit(plan, static_cast<std::size_t>(prepared.weights[j]), prepared.values[j]);
-        updates += static_cast<std::int64_t>(sweep.high - sweep.low);
+        const auto weight = static_cast<std::size_t>(prepared.weights[j]);
+        const item_sweep sweep = counting == row_counting::taken
+                                     ? admit(plan, weight, prepared.values[j])
+                                     : admit_left_out(plan, weight, prepared.values[j], 0);
+        updates +=
+            static_cast<std::int64_t>(sweep.high - sweep.low + sweep.fill_high - sweep.fill_low);
     }
     return updates;
 }
 
+std::uint64_t dense_entries(const prepared_instance& prepared, row_counting counting) {
+    if (counting == row_counting::taken) {
+        return static_cast<std::uint64_t>(
+                   std::min<std::int64_t>(prepared.capacity, prepared.total_weight)) +
+               1;
+    }
+    const auto entries = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(prepared.total_weight - prepared.capacity, 0) + 1);
+    return entries + left_out_margin(entries, static_cast<std::size_t>(prepared.heaviest_weight));
+}
+
+bool left_out_fits_narrow(const prepared_instance& prepared) {
+    return prepared.value_sum < std::int64_t{1} << 30;
+}
+
+namespace {
+
+// The dense row's counting: the one whose row and updates cost less, a
+// byte of row counted as much as an update (its page must be faulted in
+// and zeroed once it is touched, and the `taken` row of items that nearly
+// all fit is touched from end to end as their ranges climb it).
+struct dense_way {
+    row_counting counting;
+    bool narrow;
+    std::int64_t updates;
+    std::uint64_t row_bytes;
+};
+
+dense_way choose_dense(const prepared_instance& prepared, bool taken_narrow) {
+    const dense_way taken{row_counting::taken, taken_narrow,
+                          dense_updates(prepared, row_counting::taken),
+                          dense_entries(prepared, row_counting::taken) * (taken_narrow ? 4 : 8)};
+    if (prepared.total_weight - prepared.capacity >= prepared.capacity) {
+        return taken;  // the left-out row is no narrower
+    }
+    const bool left_narrow = left_out_fits_narrow(prepared);
+    const dense_way left{row_counting::left_out, left_narrow,
+                         dense_updates(prepared, row_counting::left_out),
+                         dense_entries(prepared, row_counting::left_out) * (left_narrow ? 4 : 8)};
+    const auto cost = [](const dense_way& way) {
+        return static_cast<std::uint64_t>(way.updates) + way.row_bytes;
+    };
+    return cost(left) < cost(taken) ? left : taken;
+}
+
+}  // namespace
+
 // The choice, before anything is allocated. The cost of keeping every entry
 // is known in advance, by the dense sweep or, where every item has one
-// rate, by bits; the step engine's is not, so it runs only where keeping
-// every entry would take long enough to matter, and with a budget of work
-// that is a small share of the dense sweep's time: where it runs out, the
-// full row takes over, and the instance has cost at most that share of the
-// dense sweep's time more than the full row alone. Its memory stays within the dense row's: the items (with the
-// copies the count bound sorts) and two rows of steps.
+// rate, by bits, and each is priced by what it will touch: the entries it
+// updates and fills, the words it shifts, and its row. The step engine's
+// cost is not known, so it runs only where keeping every entry would take
+// long enough to matter, within a budget that is a small share of the
+// full row's time and within the full row's memory: where either runs
+// out, the full row takes over. Where the items are so few that the
+// engine cannot run out (at most 2^n steps in a row), it runs unlimited
+// wherever that costs less than the full row.
 row_choice choose_row(const prepared_instance& prepared) {
     const bool narrow = totals_fit_narrow(prepared);
-    const bool bits = one_rate(prepared.values, prepared.weights);
-    const row_keeping full = bits ? row_keeping::bits : row_keeping::dense;
-    row_choice choice{full, narrow, {0, 0}, full};
+    if (prepared.total_weight <= prepared.capacity) {
+        return {row_keeping::none, narrow, {0, 0}, row_keeping::none, row_counting::taken};
+    }
+    const dense_way dense = choose_dense(prepared, narrow);
     // The bits do in one word what the dense sweep does in 64 entries, in
     // the time of about 10 of its updates (0.7 ns a word, on the subset
     // sums of bench/make_class, 100 and 1,000 items, coefficients to 10^6).
-    const std::int64_t entries_swept = dense_updates(prepared);
-    const std::int64_t updates = bits ? entries_swept / 64 * 10 : entries_swept;
-    if (updates < dense_only_updates) {
+    std::int64_t updates = dense.updates;
+    std::uint64_t row_bytes = dense.row_bytes;
+    row_keeping full = row_keeping::dense;
+    if (one_rate(prepared.values, prepared.weights)) {
+        const std::int64_t bits_updates =
+            bits_words_shifted(prepared.capacity, prepared.weights) * 10;
+        const std::uint64_t bits_bytes = bits_row_bytes(prepared.capacity, prepared.total_weight);
+        if (static_cast<std::uint64_t>(bits_updates) + bits_bytes <
+            static_cast<std::uint64_t>(updates) + row_bytes) {
+            full = row_keeping::bits;
+            updates = bits_updates;
+            row_bytes = bits_bytes;
+        }
+    }
+    row_choice choice{full, dense.narrow, {0, 0}, full, dense.counting};
+    const std::size_t n = prepared.values.size();
+    const std::uint64_t item_bytes = n * steps_bytes_per_item;
+    const std::uint64_t full_cost = static_cast<std::uint64_t>(updates) + row_bytes;
+    if (full_cost < dense_only_updates) {
         return choice;
     }
-    const auto entries = static_cast<std::uint64_t>(
-        std::min<std::int64_t>(prepared.capacity, prepared.total_weight) + 1);
-    const std::uint64_t row_bytes = entries * (narrow ? 4 : 8);
-    const std::uint64_t item_bytes = prepared.values.size() * steps_bytes_per_item;
-    if (item_bytes >= row_bytes) {
+    // The list of steps never holds more than 2^n, and a merge costs two
+    // units a step: n items cost at most n 2^(n+1) units.
+    if (n <= few_items) {
+        const std::uint64_t certain_work = std::uint64_t{n} << (n + 1);
+        const std::uint64_t certain_bytes =
+            item_bytes + (std::uint64_t{3} << n) * steps_bytes_per_step;
+        if (certain_work * updates_per_work < full_cost &&
+            certain_bytes < row_bytes) {
+            choice.keeping = row_keeping::steps;
+            choice.limits = {std::numeric_limits<std::size_t>::max(), std::size_t{1} << n};
+            return choice;
+        }
+    }
+    if (static_cast<std::uint64_t>(updates) < dense_only_updates || item_bytes >= row_bytes) {
         return choice;
     }
-    const std::uint64_t mean_weight_bytes = static_cast<std::uint64_t>(prepared.total_weight) /
-                                            prepared.values.size() * (narrow ? 4 : 8);
-    const bool streams =
-        !bits && row_bytes > cached_row_bytes && mean_weight_bytes > tiled_weight_bytes;
+    const std::uint64_t mean_weight_bytes =
+        static_cast<std::uint64_t>(prepared.total_weight) / n * (dense.narrow ? 4 : 8);
+    const bool streams = full == row_keeping::dense && row_bytes > cached_row_bytes &&
+                         mean_weight_bytes > tiled_weight_bytes;
     const std::int64_t work_worth = streams ? streamed_updates_per_work : updates_per_work;
     choice.keeping = row_keeping::steps;
-    // A share of the dense sweep's time even where bits serve: subset sums
-    // of a thousand items need more steps than a share of the bits' time,
-    // and a try that fails still costs no more than that share of what the
-    // dense sweep alone would.
+    // The steps keep two lists, and a list that grows holds its old and new
+    // arrays at once: three lists' worth at the most.
     choice.limits = {
-        static_cast<std::size_t>(entries_swept / work_worth / budget_share),
-        static_cast<std::size_t>((row_bytes - item_bytes) / (2 * steps_bytes_per_step))};
+        static_cast<std::size_t>(updates / work_worth / budget_share),
+        static_cast<std::size_t>((row_bytes - item_bytes) / (3 * steps_bytes_per_step))};
     return choice;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "dense/plan.hpp"
 #include "prepared.hpp"
 #include "steps/steps.hpp"
 
@@ -14,7 +15,9 @@
 // others; `steps` holds only the steps of the row near the greedy
 // solution, and hands over to `bits` or `dense`, whichever serves the
 // instance, when its limits run out.
-enum class row_keeping { dense, bits, steps };
+// `none` keeps no row at all: every item fits, and the answer is the sum of
+// their values. It is the program's choice only, never forced.
+enum class row_keeping { dense, bits, steps, none };
 
 inline constexpr row_keeping every_row_keeping[] = {row_keeping::dense, row_keeping::bits,
                                                     row_keeping::steps};
@@ -33,11 +36,24 @@ struct row_choice {
     // The way that keeps every entry: `bits` where every item has one
     // rate, `dense` otherwise.
     row_keeping full;
+    // Which weight a dense row is indexed by: the one that needs the
+    // narrower row.
+    row_counting counting;
 };
 
-// How many entries the dense sweep would update for `prepared`, its ranges
-// trimmed as it trims them: its cost, found in one pass over the items.
-std::int64_t dense_updates(const prepared_instance& prepared);
+// How many entries the dense sweep would update and fill for `prepared`, its
+// ranges trimmed as it trims them, over a row indexed by `counting`: its
+// cost, found in one pass over the items. Every item must not fit at once.
+std::int64_t dense_updates(const prepared_instance& prepared, row_counting counting);
+
+// The entries of the dense row indexed by `counting`, with the zeros a
+// `left_out` row reads below its first entry: min(capacity, total weight)
+// + 1, or total weight - capacity + 1 and its margin.
+std::uint64_t dense_entries(const prepared_instance& prepared, row_counting counting);
+
+// Whether a `left_out` row's entries may be 32-bit: its entries and
+// candidates lie above -2^31 where the values add up to less than 2^30.
+bool left_out_fits_narrow(const prepared_instance& prepared);
 
 // The program's choice for `prepared`.
 row_choice choose_row(const prepared_instance& prepared);

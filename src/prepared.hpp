@@ -4,11 +4,13 @@
 // Invariant: `values` and `weights` hold, in input order, exactly the items
 // with value > 0 and 1 <= weight <= capacity; `zero_weight_total` is the sum
 // of the values of the items with value > 0 and weight 0; `total_weight` and
-// `value_sum` are the sums of the weights and the values in the spans. Every
+// `value_sum` are the sums of the weights and the values in the spans, and
+// `heaviest_weight` the largest weight there (0 for none). Every
 // other item gives the same row as an item of value 0 and weight 0, so the
 // answer over the prepared instance is the answer over the whole input.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,6 +24,7 @@ struct prepared_instance {
     std::int64_t zero_weight_total;
     std::int64_t total_weight;
     std::int64_t value_sum;
+    std::int32_t heaviest_weight;
 };
 
 // Where the kept items of a prepared instance live: arrays created once with
@@ -38,8 +41,9 @@ inline prepared_instance start_prepared(std::int32_t capacity, std::size_t item_
                                         item_storage& storage) {
     storage.values.resize(item_count);
     storage.weights.resize(item_count);
-    return {capacity, std::span(storage.values).first(0), std::span(storage.weights).first(0), 0, 0,
-            0};
+    return {
+        capacity, std::span(storage.values).first(0), std::span(storage.weights).first(0), 0, 0, 0,
+        0};
 }
 
 // Adds the next item of the input; `storage` is the one the instance was
@@ -61,6 +65,7 @@ inline void add_item(prepared_instance& prepared, item_storage& storage, std::in
     prepared.weights = std::span(storage.weights).first(kept + 1);
     prepared.total_weight += weight;
     prepared.value_sum += value;
+    prepared.heaviest_weight = std::max(prepared.heaviest_weight, weight);
 }
 
 // The prepared instance of whole arrays of items, for tests and benchmarks.

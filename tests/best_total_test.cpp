@@ -124,6 +124,43 @@ INSTANTIATE_TEST_SUITE_P(ways, every_way_of_keeping_the_row, testing::ValuesIn(e
                              return std::string(row_keeping_name(row.param));
                          });
 
+// Instances whose row would be huge though the answer needs little: every
+// item fits, nearly all do (a few units short of the total weight, with
+// light and heavy items, and totals past 2^31), or a few heavy items under
+// capacities up to 2^31 - 1. The program's own choice and every forced way
+// against every subset.
+TEST(best_total_property, matches_every_subset_where_the_answer_needs_a_narrow_row) {
+    std::mt19937_64 random(20261212);
+    for (int round = 0; round < 3000; ++round) {
+        instance in{0, {}, {}};
+        const std::int64_t n = pick(random, 1, 12);
+        const std::int64_t heaviest = pick(random, 0, 1) == 0 ? 1000 : max32 / 13;
+        for (std::int64_t i = 0; i < n; ++i) {
+            push_item(in, pick_value(random, 1000000, 8),
+                      pick(random, 0, 5) == 0 ? pick(random, 0, 3) : pick(random, 1, heaviest));
+        }
+        const std::int64_t total = total_weight(in);
+        const std::int64_t short_of = pick(random, 0, 3) == 0   ? pick(random, -3, 0)
+                                      : pick(random, 0, 1) == 0 ? pick(random, 0, 10)
+                                                                : pick(random, 0, total);
+        in.capacity =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(total - short_of, 0, max32));
+        const std::int64_t expected = exhaustive_best(in.capacity, in.values, in.weights);
+        ASSERT_EQ(best_total(in.capacity, in.values, in.weights), expected)
+            << "round " << round << ", capacity " << in.capacity << ", " << n << " items";
+        for (const row_keeping keeping : every_row_keeping) {
+            // Forced rows as wide as the capacity only where they are small.
+            if (keeping != row_keeping::steps && in.capacity > 100000 &&
+                total - in.capacity > 100000) {
+                continue;
+            }
+            ASSERT_EQ(best_total_kept(keeping, in.capacity, in.values, in.weights), expected)
+                << row_keeping_name(keeping) << ", round " << round << ", capacity " << in.capacity
+                << ", " << n << " items";
+        }
+    }
+}
+
 TEST(best_total, keeps_64_bit_entries_for_more_items_than_it_bounds) {
     // Over four million items whose values add up past 2^31: too many to sort
     // for the tighter bound, so the table must stay 64-bit, or the best total

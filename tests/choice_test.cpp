@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bits/bits.hpp"
 #include "random_instance.hpp"
 
 namespace {
@@ -111,7 +112,7 @@ TEST(choice, counts_the_updates_of_the_trimmed_dense_sweep) {
         }
         item_storage storage;
         const prepared_instance p = prepare(in.capacity, in.values, in.weights, storage);
-        const std::int64_t updates = dense_updates(p);
+        const std::int64_t updates = dense_updates(p, row_counting::taken);
         // Never more than the untrimmed sweep over the same row, and at
         // least one update for every item.
         const std::int64_t last = std::min<std::int64_t>(p.capacity, p.total_weight);
@@ -146,13 +147,14 @@ TEST(choice, keeps_steps_where_the_dense_sweep_is_costly_and_within_its_memory) 
     EXPECT_LE(choice.limits.steps * 48 + 24 * p.values.size(), row_bytes);
     // The budget is a small share of the dense sweep's updates.
     EXPECT_GT(choice.limits.work, 0u);
-    EXPECT_LE(choice.limits.work, static_cast<std::uint64_t>(dense_updates(p) / 20));
+    EXPECT_LE(choice.limits.work,
+              static_cast<std::uint64_t>(dense_updates(p, row_counting::taken) / 20));
 
     EXPECT_EQ(choice.full, row_keeping::dense);
 
-    // A few thousand updates: no steps. Items of one rate keep bits.
-    const instance small{1000, {7, 8, 9}, {50, 60, 70}};
-    const instance one_rate_small{1000, {14, 16, 18}, {7, 8, 9}};
+    // A few hundred updates: no steps. Items of one rate keep bits.
+    const instance small{100, {7, 8, 9}, {50, 60, 70}};
+    const instance one_rate_small{20, {14, 16, 18}, {7, 8, 9}};
     item_storage small_storage;
     EXPECT_EQ(
         choose_row(prepare(small.capacity, small.values, small.weights, small_storage)).keeping,
@@ -171,7 +173,7 @@ TEST(choice, keeps_steps_where_the_dense_sweep_is_costly_and_within_its_memory) 
     item_storage many_storage;
     const prepared_instance many_prepared =
         prepare(many.capacity, many.values, many.weights, many_storage);
-    ASSERT_GE(dense_updates(many_prepared), std::int64_t{1} << 22);
+    ASSERT_GE(dense_updates(many_prepared, row_counting::taken), std::int64_t{1} << 22);
     EXPECT_EQ(choose_row(many_prepared).keeping, row_keeping::dense);
 
     // The large one as a subset sum: steps first, bits where they run out.
@@ -183,6 +185,69 @@ TEST(choice, keeps_steps_where_the_dense_sweep_is_costly_and_within_its_memory) 
     EXPECT_EQ(sums_choice.keeping, row_keeping::steps);
     EXPECT_EQ(sums_choice.full, row_keeping::bits);
     EXPECT_LT(sums_choice.limits.work, choice.limits.work);
+}
+
+}  // namespace
+
+namespace {
+
+row_choice choice_for(const instance& in, item_storage& storage) {
+    return choose_row(prepare(in.capacity, in.values, in.weights, storage));
+}
+
+// The instances whose answer needs little where the capacity is large:
+// each is kept the way that touches least, within the memory of the row
+// that would take over.
+TEST(choice, keeps_no_row_wider_than_the_answer_needs) {
+    item_storage storage;
+    // Every item fits, however large the capacity: no row.
+    const instance all_fit{max32, {5, 6, 7}, {700000000, 700000000, 700000000}};
+    EXPECT_EQ(choice_for(all_fit, storage).keeping, row_keeping::none);
+
+    // 8,000 items under their total weight less 1,000: the dense row counts
+    // the weight left out, 1,001 entries and their margin of zeros.
+    std::mt19937_64 random(16);
+    instance nearly{0, {}, {}};
+    for (int i = 0; i < 8000; ++i) {
+        push_item(nearly, pick(random, 1, 400000), pick(random, 1, 400000));
+    }
+    nearly.capacity = static_cast<std::int32_t>(total_weight(nearly) - 1000);
+    const prepared_instance p = prepare(nearly.capacity, nearly.values, nearly.weights, storage);
+    const row_choice left = choose_row(p);
+    EXPECT_EQ(left.keeping, row_keeping::dense);
+    EXPECT_EQ(left.counting, row_counting::left_out);
+    EXPECT_EQ(dense_entries(p, row_counting::left_out), 2002u);
+    // Its updates are those of the narrow row: at most 1,001 an item.
+    EXPECT_LE(dense_updates(p, row_counting::left_out), 8000 * 1001);
+
+    // Two items under the largest capacity: the steps list their subsets,
+    // unlimited, where either dense row would take 2^31 entries.
+    const instance two{max32, {5, 7}, {2147483000, 2147483001}};
+    const row_choice few = choice_for(two, storage);
+    EXPECT_EQ(few.keeping, row_keeping::steps);
+    EXPECT_EQ(few.limits.work, std::numeric_limits<std::size_t>::max());
+    EXPECT_GE(few.limits.steps, 4u);
+
+    // Items of one rate whose bits would shift 2^31 / 64 words for every
+    // item, but that nearly all fit: the narrow dense row costs less.
+    instance one_rate{0, {}, {}};
+    for (int i = 0; i < 10000; ++i) {
+        const std::int64_t w = pick(random, 1, 200000);
+        push_item(one_rate, 3 * w, w);
+    }
+    one_rate.capacity = static_cast<std::int32_t>(total_weight(one_rate) - 100);
+    const row_choice rate = choice_for(one_rate, storage);
+    EXPECT_EQ(rate.full, row_keeping::dense);
+    EXPECT_EQ(rate.counting, row_counting::left_out);
+}
+
+TEST(choice, prices_the_bits_by_the_words_they_shift) {
+    // Each item shifts the words from its own weight's up to the weight
+    // reached's, at most the capacity's: words 1..1, 1..3, 1..4 and 2..5.
+    const std::vector<std::int32_t> weights = {100, 120, 64, 130};
+    EXPECT_EQ(bits_words_shifted(350, weights), 1 + 3 + 4 + 4);
+    EXPECT_EQ(bits_row_bytes(350, 414), 6u * 8);
+    EXPECT_EQ(bits_row_bytes(350, 300), 5u * 8);
 }
 
 }  // namespace

@@ -187,14 +187,25 @@ limits() {
     # 100,000,000 items need 400 MB for each item array; 300 MiB are allowed.
     check_limited 307200 '100000000 1' '' 1 \
         'knapsack: not enough memory for the item arrays (100000000 items)'
-    # A table of 100,000,001 entries needs 400 MB.
-    check_limited 307200 '2 100000000 1 50000000 3 60000000' '' 1 \
-        'knapsack: not enough memory for the table'
-    # The largest capacity is accepted; its table is sized without overflow.
-    check_limited 307200 '2 2147483647 5 2147483647 7 2147483646' '' 1 \
-        'knapsack: not enough memory for the table'
-    # The same run fits when memory allows.
-    check_limited 1048576 '2 100000000 1 50000000 3 60000000' '3' 0
+    # The items nearly all fit: a row of the 10,000,001 weights that can be
+    # left out, where one of the weights taken would need 100,000,001.
+    check_limited 307200 '2 100000000 1 50000000 3 60000000' '3' 0
+    # The largest capacity is accepted, and two items need no row at all.
+    check_limited 307200 '2 2147483647 5 2147483647 7 2147483646' '7' 0
+    check_limited 1048576 '2 2147483647 5 2147483000 7 2147483001' '7' 0
+    # Every item fits: the sum of the values, whatever the capacity.
+    check_limited 1048576 '3 2147483647 5 700000000 6 700000000 7 700000000' '18' 0
+    # One unit short of the total weight: the lightest value is left out.
+    check_limited 1048576 '3 2099999999 5 700000000 6 700000000 7 700000001' '13' 0
+    # A hundred even weights of one rate under an odd capacity: no set
+    # fills it, so the steps give up and the bits take over, 16 MiB of
+    # them: refused where they do not fit, answered where they do.
+    local odd_sums='100 134217727' i
+    for ((i = 0; i < 100; i++)); do
+        odd_sums+=" $((2 * (1000000 + i * 12345))) $((2 * (1000000 + i * 12345)))"
+    done
+    check_limited 16000 "$odd_sums" '' 1 'knapsack: not enough memory for the table'
+    check_limited 40000 "$odd_sums" '134195760' 0
     # Items of one rate keep a bit an entry: 12.5 MB for the same row.
     check_limited 307200 '1 100000000 1 100000000' '1' 0
     # Limits so tight that the input buffer, then the item arrays (200,000

@@ -26,20 +26,23 @@ void PrintTo(sweep_isa isa, std::ostream* out) {
 
 namespace {
 
-// One sweep version with one schedule and one entry width: every path the
-// dense sweep can take.
+// One sweep version with one schedule, one entry width and one counting of
+// the row: every path the dense sweep can take.
 struct path {
     sweep_isa isa;
     sweep_schedule schedule;
     entry_width width;
+    row_counting counting;
 };
 
 std::vector<path> every_path() {
     std::vector<path> paths;
     for (sweep_isa isa : every_isa) {
         for (sweep_schedule schedule : every_schedule) {
-            paths.push_back({isa, schedule, entry_width::narrowest});
-            paths.push_back({isa, schedule, entry_width::wide});
+            for (row_counting counting : {row_counting::taken, row_counting::left_out}) {
+                paths.push_back({isa, schedule, entry_width::narrowest, counting});
+                paths.push_back({isa, schedule, entry_width::wide, counting});
+            }
         }
     }
     return paths;
@@ -47,7 +50,8 @@ std::vector<path> every_path() {
 
 void PrintTo(const path& p, std::ostream* out) {
     *out << isa_name(p.isa) << ", " << schedule_name(p.schedule) << ", "
-         << (p.width == entry_width::wide ? "wide" : "narrowest");
+         << (p.width == entry_width::wide ? "wide" : "narrowest") << ", "
+         << (p.counting == row_counting::taken ? "taken" : "left_out");
 }
 
 class every_version : public testing::TestWithParam<path> {
@@ -61,7 +65,7 @@ protected:
     static std::int64_t best(std::int32_t capacity, std::span<const std::int32_t> values,
                              std::span<const std::int32_t> weights) {
         const path& p = GetParam();
-        return best_total_with(p.isa, p.schedule, p.width, capacity, values, weights);
+        return best_total_with(p.isa, p.schedule, p.width, capacity, values, weights, p.counting);
     }
 
     // Whether the path gives the plain sweep's answer on `in`.
@@ -253,11 +257,37 @@ TEST_P(every_version, needs_no_row_beyond_the_total_weight) {
     EXPECT_EQ(best(2147483647, std::span(values).first(3), std::span(weights).first(3)), 12);
 }
 
+TEST_P(every_version, matches_the_plain_sweep_when_the_items_nearly_all_fit) {
+    // Capacities a little short of the total weight, so that a row of the
+    // weight left out has a few entries: items heavier than that row, and
+    // lighter, of weights around the vector width and the tile, with
+    // values near 2^31 that take the row to 64-bit entries, and a weight
+    // left out of 0 to a few tiles.
+    std::mt19937_64 random(2718);
+    for (int round = 0; round < 1500; ++round) {
+        const std::int64_t short_of =
+            pick(random, 0, 3) == 0 ? pick(random, 0, 40) : pick(random, 0, 5000);
+        const std::int64_t heaviest =
+            std::vector<std::int64_t>{20, 300, 3000, 40000}[static_cast<std::size_t>(round % 4)];
+        instance in{0, {}, {}};
+        const std::int64_t n = pick(random, 1, 40);
+        for (std::int64_t i = 0; i < n; ++i) {
+            push_item(in, pick_value(random, 1000000, 8),
+                      pick(random, 0, 6) == 0 ? pick(random, 0, 2) : pick(random, 1, heaviest));
+        }
+        in.capacity =
+            static_cast<std::int32_t>(std::max<std::int64_t>(0, total_weight(in) - short_of));
+        ASSERT_TRUE(matches_plain(in)) << "round " << round << ", " << short_of << " short";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(versions, every_version, testing::ValuesIn(every_path()),
                          [](const testing::TestParamInfo<path>& row) {
                              return std::string(isa_name(row.param.isa)) + "_" +
                                     schedule_name(row.param.schedule) +
-                                    (row.param.width == entry_width::wide ? "_wide" : "_narrowest");
+                                    (row.param.width == entry_width::wide ? "_wide"
+                                                                          : "_narrowest") +
+                                    (row.param.counting == row_counting::taken ? "" : "_left_out");
                          });
 
 template <typename entry>

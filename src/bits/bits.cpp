@@ -14,6 +14,26 @@ bool one_rate(std::span<const std::int32_t> values, std::span<const std::int32_t
     return true;
 }
 
+std::int64_t bits_words_shifted(std::int32_t capacity, std::span<const std::int32_t> weights) {
+    std::int64_t total_weight = 0;
+    for (const std::int32_t w : weights) {
+        total_weight += w;
+    }
+    const std::int64_t last = std::min<std::int64_t>(capacity, total_weight);
+    std::int64_t reached = 0;
+    std::int64_t words = 0;
+    for (const std::int32_t w : weights) {
+        reached = std::min(last, reached + w);
+        words += reached / 64 - w / 64 + 1;
+    }
+    return words;
+}
+
+std::uint64_t bits_row_bytes(std::int32_t capacity, std::int64_t total_weight) {
+    return (static_cast<std::uint64_t>(std::min<std::int64_t>(capacity, total_weight)) / 64 + 1) *
+           8;
+}
+
 std::int64_t bits_best_total(std::int32_t capacity, std::span<const std::int32_t> values,
                              std::span<const std::int32_t> weights) {
     if (values.empty()) {

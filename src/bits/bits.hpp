@@ -22,3 +22,10 @@ bool one_rate(std::span<const std::int32_t> values, std::span<const std::int32_t
 // when its bits cannot be had.
 std::int64_t bits_best_total(std::int32_t capacity, std::span<const std::int32_t> values,
                              std::span<const std::int32_t> weights);
+
+// How many words bits_best_total shifts for items of these weights, each in
+// [1, capacity], without the early end at an exact fill: its cost.
+std::int64_t bits_words_shifted(std::int32_t capacity, std::span<const std::int32_t> weights);
+
+// The bytes of its row, for items of `total_weight` in all.
+std::uint64_t bits_row_bytes(std::int32_t capacity, std::int64_t total_weight);

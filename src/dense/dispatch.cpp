@@ -13,42 +13,48 @@ namespace {
 
 #if defined(__x86_64__)
 template <typename entry>
-[[gnu::target("avx512f")]] std::int64_t sweep_avx512(sweep_schedule schedule, std::span<entry> best,
+[[gnu::target("avx512f")]] std::int64_t sweep_avx512(sweep_schedule schedule, row_counting counting,
+                                                     std::span<entry> best,
                                                      std::int64_t weight_before,
                                                      std::int64_t total_weight,
                                                      std::span<const std::int32_t> values,
                                                      std::span<const std::int32_t> weights) {
-    return sweep_all<entry, 64, 2>(schedule, best, weight_before, total_weight, values, weights);
+    return sweep_all<entry, 64, 2>(schedule, counting, best, weight_before, total_weight, values,
+                                   weights);
 }
 
 template <typename entry>
-[[gnu::target("avx2")]] std::int64_t sweep_avx2(sweep_schedule schedule, std::span<entry> best,
-                                                std::int64_t weight_before,
+[[gnu::target("avx2")]] std::int64_t sweep_avx2(sweep_schedule schedule, row_counting counting,
+                                                std::span<entry> best, std::int64_t weight_before,
                                                 std::int64_t total_weight,
                                                 std::span<const std::int32_t> values,
                                                 std::span<const std::int32_t> weights) {
-    return sweep_all<entry, 32, 4>(schedule, best, weight_before, total_weight, values, weights);
+    return sweep_all<entry, 32, 4>(schedule, counting, best, weight_before, total_weight, values,
+                                   weights);
 }
 #endif
 
 template <typename entry>
-std::int64_t sweep_scalar_version(sweep_schedule schedule, std::span<entry> best,
-                                  std::int64_t weight_before, std::int64_t total_weight,
-                                  std::span<const std::int32_t> values,
+std::int64_t sweep_scalar_version(sweep_schedule schedule, row_counting counting,
+                                  std::span<entry> best, std::int64_t weight_before,
+                                  std::int64_t total_weight, std::span<const std::int32_t> values,
                                   std::span<const std::int32_t> weights) {
-    return sweep_all<entry, 0, 1>(schedule, best, weight_before, total_weight, values, weights);
+    return sweep_all<entry, 0, 1>(schedule, counting, best, weight_before, total_weight, values,
+                                  weights);
 }
 
 template <typename entry>
-std::int64_t dispatch(sweep_isa isa, sweep_schedule schedule, std::span<entry> best,
-                      std::int64_t weight_before, std::int64_t total_weight,
+std::int64_t dispatch(sweep_isa isa, sweep_schedule schedule, row_counting counting,
+                      std::span<entry> best, std::int64_t weight_before, std::int64_t total_weight,
                       std::span<const std::int32_t> values, std::span<const std::int32_t> weights) {
     switch (isa) {
 #if defined(__x86_64__)
         case sweep_isa::avx512:
-            return sweep_avx512(schedule, best, weight_before, total_weight, values, weights);
+            return sweep_avx512(schedule, counting, best, weight_before, total_weight, values,
+                                weights);
         case sweep_isa::avx2:
-            return sweep_avx2(schedule, best, weight_before, total_weight, values, weights);
+            return sweep_avx2(schedule, counting, best, weight_before, total_weight, values,
+                              weights);
 #else
         case sweep_isa::avx512:
         case sweep_isa::avx2:
@@ -56,7 +62,8 @@ std::int64_t dispatch(sweep_isa isa, sweep_schedule schedule, std::span<entry> b
         case sweep_isa::scalar:
             break;
     }
-    return sweep_scalar_version(schedule, best, weight_before, total_weight, values, weights);
+    return sweep_scalar_version(schedule, counting, best, weight_before, total_weight, values,
+                                weights);
 }
 
 struct isa_list {
@@ -127,12 +134,26 @@ std::int64_t dense_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::
                          std::int64_t weight_before, std::int64_t total_weight,
                          std::span<const std::int32_t> values,
                          std::span<const std::int32_t> weights) {
-    return dispatch(isa, schedule, best, weight_before, total_weight, values, weights);
+    return dispatch(isa, schedule, row_counting::taken, best, weight_before, total_weight, values,
+                    weights);
 }
 
 std::int64_t dense_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int64_t> best,
                          std::int64_t weight_before, std::int64_t total_weight,
                          std::span<const std::int32_t> values,
                          std::span<const std::int32_t> weights) {
-    return dispatch(isa, schedule, best, weight_before, total_weight, values, weights);
+    return dispatch(isa, schedule, row_counting::taken, best, weight_before, total_weight, values,
+                    weights);
+}
+
+std::int64_t left_out_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int32_t> best,
+                            std::int64_t total_weight, std::span<const std::int32_t> values,
+                            std::span<const std::int32_t> weights) {
+    return dispatch(isa, schedule, row_counting::left_out, best, 0, total_weight, values, weights);
+}
+
+std::int64_t left_out_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int64_t> best,
+                            std::int64_t total_weight, std::span<const std::int32_t> values,
+                            std::span<const std::int32_t> weights) {
+    return dispatch(isa, schedule, row_counting::left_out, best, 0, total_weight, values, weights);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "plan.hpp"
+
 // Every version, best first; `scalar` runs on every 64-bit machine and is
 // last. The AVX versions exist only on x86-64.
 enum class sweep_isa { avx512, avx2, scalar };
@@ -53,3 +55,17 @@ std::int64_t dense_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::
                          std::int64_t weight_before, std::int64_t total_weight,
                          std::span<const std::int32_t> values,
                          std::span<const std::int32_t> weights);
+
+// Sweeps the items over `best`, a new `left_out` row (plan.hpp) of total
+// weight - capacity + 1 entries, for items of weight `total_weight` in all,
+// and returns its last entry: the answer less the sum of the values. The
+// row holds its floor nowhere yet and zeros everywhere, and so do the
+// left_out_margin() entries below best[0], which are read and never
+// written. Every entry and candidate must fit the entry type: 32 bits only
+// where the values add up to less than 2^30.
+std::int64_t left_out_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int32_t> best,
+                            std::int64_t total_weight, std::span<const std::int32_t> values,
+                            std::span<const std::int32_t> weights);
+std::int64_t left_out_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int64_t> best,
+                            std::int64_t total_weight, std::span<const std::int32_t> values,
+                            std::span<const std::int32_t> weights);

@@ -7,7 +7,9 @@
 // max(best[w], best[w - weight] + value) of the entries as they were before
 // it started, for every weight, 0 and weights below the lane count included;
 // no entry outside [low, high) is written, and none below low - weight or
-// at or above high is read.
+// at or above high is read. Entries below best[0] are read where the row
+// has them (a `left_out` row, plan.hpp): every index is formed from an
+// entry of the range downwards, never as a difference of sizes.
 #pragma once
 
 #include <algorithm>
@@ -27,7 +29,7 @@ template <typename entry>
 void sweep_scalar(entry* best, std::size_t low, std::size_t high, std::size_t weight,
                   entry value) {
     for (std::size_t w = high; w-- > low;) {
-        best[w] = std::max(best[w], static_cast<entry>(best[w - weight] + value));
+        best[w] = std::max(best[w], static_cast<entry>(*(best + w - weight) + value));
     }
 }
 
@@ -144,7 +146,7 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
         // unaligned store that crosses a cache line costs as much as two.
         while (high > low && reinterpret_cast<std::uintptr_t>(best + high) % bytes != 0) {
             --high;
-            best[high] = std::max(best[high], static_cast<entry>(best[high - weight] + value));
+            best[high] = std::max(best[high], static_cast<entry>(*(best + high - weight) + value));
         }
         const vector add = vector{} + value;
 #if defined(__x86_64__)

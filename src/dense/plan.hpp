@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 // An item, the entries [low, high) it must sweep, and the entries
 // [fill_low, fill_high) that must hold `fill_value` before it does.
@@ -90,5 +91,64 @@ inline item_sweep admit(row_plan& plan, std::size_t weight, std::int64_t value) 
         plan.kept_high = high;
     }
     plan.done_value += value;
+    return sweep;
+}
+
+// Which weight the row is indexed by. `taken`: best[w] is the best total of
+// a set of weight at most w, the plain sweep's row. `left_out`: the row
+// counts, from the other end, the weight left out of the items swept so
+// far; it is the one to keep when the items nearly all fit, as it needs
+// only total weight - capacity + 1 entries where `taken` needs capacity + 1.
+//
+// Why `left_out` gives the same answer. After items 1..j, of total weight D
+// and total value V, let s[k] = best[D - k] - V for k <= D (best read at
+// the plain sweep's row, the best total of a set of weight at most D - k),
+// and s[k] = -infinity for k > D, where no set weighs less than nothing.
+// So -s[k] is the least value a set of the items can leave out when it
+// leaves out a weight of at least k. Item j + 1, of weight w and value v,
+// adds w to D and v to V, and the plain update best'[x] = max(best[x],
+// best[x - w] + v) becomes, at x = D + w - k,
+//   s'[k] = max(s[k - w] - v, s[k]),
+// with s[k - w] = 0 for k < w (best[x] for x >= D is V): the update of the
+// `taken` row with value -v, read from a row that holds 0 below index 0.
+// Over all n items, of total weight T, the answer best[capacity] is
+// V + s[T - capacity]: the row needs the entries [0, T - capacity] only.
+// The plan trims them exactly as `admit` argues for `taken`: the answer is
+// the last entry, each later item reads no lower than its weight below
+// what it updates, and entries beyond the weight swept so far hold
+// -infinity, the fill, until an item first reaches them. An item reads at
+// most its weight below an entry it updates, and never below index -w: a
+// weight beyond the row acts as the row's size would, as every entry it
+// reads lies below index 0 either way, so the sweep is given no larger
+// weight than the row's size, and the row needs that many zeros, or the
+// largest weight if less, below its index 0.
+enum class row_counting { taken, left_out };
+
+// What stands for -infinity in a `left_out` row: below every total a set
+// can leave out, with room below it for one item's value. The caller keeps
+// 32-bit entries only where the values add up to less than 2^30.
+template <typename entry>
+constexpr entry left_out_floor = std::numeric_limits<entry>::min() / 2;
+
+// How many zeros a `left_out` row of `entries` entries needs below index 0
+// for items whose heaviest weighs `heaviest`.
+inline std::size_t left_out_margin(std::size_t entries, std::size_t heaviest) {
+    return std::min(entries, heaviest);
+}
+
+// Admits the next item to a `left_out` row: its range is [needed, high),
+// the weight it is swept with at most the row's size, its value negated,
+// and the entries it reaches first hold `floor` before it sweeps.
+inline item_sweep admit_left_out(row_plan& plan, std::size_t weight, std::int64_t value,
+                                 std::int64_t floor) {
+    const std::size_t kept_high = plan.kept_high;
+    const item_sweep taken = admit(plan, weight, value);
+    const auto needed = static_cast<std::size_t>(
+        std::max<std::int64_t>(static_cast<std::int64_t>(plan.entries) - 1 - plan.later_weight, 0));
+    item_sweep sweep{needed,     taken.high, std::min(weight, plan.entries), -value, taken.high,
+                     taken.high, floor};
+    if (taken.high > kept_high) {
+        sweep.fill_low = std::max(kept_high, needed);
+    }
     return sweep;
 }

@@ -141,9 +141,13 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
 
 // Every item, admitted in order and gathered into groups: a group closes at
 // `most_members` items or when the lags of its members and a tile would no
-// longer fit `group_span_bytes`. Returns the row's last entry.
+// longer fit `group_span_bytes`. Returns the row's last entry. A `left_out`
+// row (plan.hpp) is swept by the same schedule and kernel: only its ranges,
+// fills and the sign of the values differ, and the entries below best[0]
+// that it reads are zeros of the caller's.
 template <typename entry, std::size_t bytes, std::size_t unroll>
-[[gnu::always_inline]] inline std::int64_t sweep_all(sweep_schedule schedule, std::span<entry> best,
+[[gnu::always_inline]] inline std::int64_t sweep_all(sweep_schedule schedule, row_counting counting,
+                                                     std::span<entry> best,
                                                      std::int64_t weight_before,
                                                      std::int64_t total_weight,
                                                      std::span<const std::int32_t> values,
@@ -157,7 +161,11 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
     std::size_t count = 0;
     std::size_t first_lag = 0;
     for (std::size_t j = 0; j < values.size(); ++j) {
-        const item_sweep member = admit(plan, static_cast<std::size_t>(weights[j]), values[j]);
+        const auto weight = static_cast<std::size_t>(weights[j]);
+        const item_sweep member =
+            counting == row_counting::taken
+                ? admit(plan, weight, values[j])
+                : admit_left_out(plan, weight, values[j], left_out_floor<entry>);
         if (member.fill_low < member.fill_high) {
             std::fill(best.data() + member.fill_low, best.data() + member.fill_high,
                       static_cast<entry>(member.fill_value));
