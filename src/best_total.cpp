@@ -8,6 +8,7 @@
 #include <new>
 
 #include "bits/bits.hpp"
+#include "pace.hpp"
 #include "zeroed_array.hpp"
 
 namespace {
@@ -62,6 +63,20 @@ std::int64_t full_total(const row_choice& choice, row_keeping full,
                        prepared);
 }
 
+// The steps' share of the full way's time, at the pace this machine runs
+// it; a row streamed from memory is taken as three times slower than one
+// in L1, which it is at least on every machine measured (8 to 40 updates
+// a nanosecond in the caches, 3 to 5 from memory, on x86-64 cores of 2019
+// to 2024).
+std::int64_t steps_nanoseconds(const row_choice& choice) {
+    const double pace = choice.full == row_keeping::bits
+                            ? bits_words_per_nanosecond()
+                            : dense_updates_per_nanosecond(chosen_isa(), choice.narrow_entries);
+    const double full =
+        static_cast<double>(choice.full_work) / pace * (choice.full_streams ? 3 : 1);
+    return static_cast<std::int64_t>(full / steps_time_share);
+}
+
 // The steps within their limits, and where they run out, the full row from
 // the start: each gives the plain sweep's answer, so which one finishes
 // makes no difference to it.
@@ -70,13 +85,17 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
         case row_keeping::none:
             return prepared.value_sum + prepared.zero_weight_total;
         case row_keeping::steps: {
+            steps_limits limits = choice.limits;
+            if (choice.full_work > 0) {
+                limits.nanoseconds = steps_nanoseconds(choice);
+            }
             // Memory the steps cannot have is no reason to refuse: their
             // limits keep them within the full row, but what the system
             // grants is known only by asking. All they hold is released
             // before the full row is created.
             try {
-                const steps_outcome outcome = steps_best_total(prepared.capacity, prepared.values,
-                                                               prepared.weights, choice.limits);
+                const steps_outcome outcome =
+                    steps_best_total(prepared.capacity, prepared.values, prepared.weights, limits);
                 if (outcome.solved) {
                     return outcome.total + prepared.zero_weight_total;
                 }

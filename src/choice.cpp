@@ -31,12 +31,6 @@ constexpr std::uint64_t tiled_weight_bytes = std::uint64_t{8} << 10;
 constexpr std::int64_t updates_per_work = 100;
 constexpr std::int64_t streamed_updates_per_work = 30;
 
-// The step engine may spend a fortieth of the full row's estimated time
-// before it hands over: a unit of its work has measured from 4 to 30 ns,
-// so that the instances it cannot finish stay within about 5% of the full
-// row alone.
-constexpr std::int64_t budget_share = 40;
-
 // Up to this many items the step engine's worst case is small enough to be
 // priced: 2^20 steps of 24 bytes in three lists take 72 MiB.
 constexpr std::size_t few_items = 20;
@@ -274,7 +268,8 @@ dense_way choose_dense(const prepared_instance& prepared, bool taken_narrow) {
 row_choice choose_row(const prepared_instance& prepared) {
     const bool narrow = totals_fit_narrow(prepared);
     if (prepared.total_weight <= prepared.capacity) {
-        return {row_keeping::none, narrow, {0, 0}, row_keeping::none, row_counting::taken};
+        return {row_keeping::none,   narrow, {0, 0}, row_keeping::none,
+                row_counting::taken, 0,      false};
     }
     const dense_way dense = choose_dense(prepared, narrow);
     // The bits do in one word what the dense sweep does in 64 entries, in
@@ -282,19 +277,21 @@ row_choice choose_row(const prepared_instance& prepared) {
     // sums of bench/make_class, 100 and 1,000 items, coefficients to 10^6).
     std::int64_t updates = dense.updates;
     std::uint64_t row_bytes = dense.row_bytes;
+    std::int64_t full_work = dense.updates;
     row_keeping full = row_keeping::dense;
     if (one_rate(prepared.values, prepared.weights)) {
-        const std::int64_t bits_updates =
-            bits_words_shifted(prepared.capacity, prepared.weights) * 10;
+        const std::int64_t bits_words = bits_words_shifted(prepared.capacity, prepared.weights);
+        const std::int64_t bits_updates = bits_words * 10;
         const std::uint64_t bits_bytes = bits_row_bytes(prepared.capacity, prepared.total_weight);
         if (static_cast<std::uint64_t>(bits_updates) + bits_bytes <
             static_cast<std::uint64_t>(updates) + row_bytes) {
             full = row_keeping::bits;
             updates = bits_updates;
             row_bytes = bits_bytes;
+            full_work = bits_words;
         }
     }
-    row_choice choice{full, dense.narrow, {0, 0}, full, dense.counting};
+    row_choice choice{full, dense.narrow, {0, 0}, full, dense.counting, 0, false};
     const std::size_t n = prepared.values.size();
     const std::uint64_t item_bytes = n * steps_bytes_per_item;
     const std::uint64_t full_cost = static_cast<std::uint64_t>(updates) + row_bytes;
@@ -307,8 +304,7 @@ row_choice choose_row(const prepared_instance& prepared) {
         const std::uint64_t certain_work = std::uint64_t{n} << (n + 1);
         const std::uint64_t certain_bytes =
             item_bytes + (std::uint64_t{3} << n) * steps_bytes_per_step;
-        if (certain_work * updates_per_work < full_cost &&
-            certain_bytes < row_bytes) {
+        if (certain_work * updates_per_work < full_cost && certain_bytes < row_bytes) {
             choice.keeping = row_keeping::steps;
             choice.limits = {std::numeric_limits<std::size_t>::max(), std::size_t{1} << n};
             return choice;
@@ -323,10 +319,15 @@ row_choice choose_row(const prepared_instance& prepared) {
                          mean_weight_bytes > tiled_weight_bytes;
     const std::int64_t work_worth = streams ? streamed_updates_per_work : updates_per_work;
     choice.keeping = row_keeping::steps;
+    choice.full_work = full_work;
+    choice.full_streams = streams;
     // The steps keep two lists, and a list that grows holds its old and new
-    // arrays at once: three lists' worth at the most.
+    // arrays at once: three lists' worth at the most. Their time is set
+    // where they run; the work is a second cap, at the pace measured on
+    // one machine, which a machine whose steps run slower reaches only
+    // after its time.
     choice.limits = {
-        static_cast<std::size_t>(updates / work_worth / budget_share),
+        static_cast<std::size_t>(updates / work_worth / steps_time_share),
         static_cast<std::size_t>((row_bytes - item_bytes) / (3 * steps_bytes_per_step))};
     return choice;
 }

@@ -39,7 +39,20 @@ struct row_choice {
     // Which weight a dense row is indexed by: the one that needs the
     // narrower row.
     row_counting counting;
+    // The full way's work: the dense sweep's updates or the bits' words
+    // (0 where the steps cannot run out), and whether the dense row is
+    // streamed from memory an item at a time, which is several times
+    // slower than a row in the caches on any machine. With the pace of
+    // the full way, measured when the steps run, they set the steps' time.
+    std::int64_t full_work;
+    bool full_streams;
 };
+
+// The steps may take this share of the full row's estimated time before it
+// takes over: an instance they give up on costs at most that much more
+// than the full row alone, as the estimate never exceeds the full row's
+// own time (pace.hpp).
+inline constexpr std::int64_t steps_time_share = 16;
 
 // How many entries the dense sweep would update and fill for `prepared`, its
 // ranges trimmed as it trims them, over a row indexed by `counting`: its

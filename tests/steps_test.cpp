@@ -232,6 +232,42 @@ TEST(steps, either_answer_exactly_or_give_up_at_any_limit) {
     }
 }
 
+TEST(steps, keep_to_their_time) {
+    // Out of time before any merge, the engine gives up once it first reads
+    // the clock, after a few hundred units of work; with time to spare it
+    // answers as without a limit, and in between it does either, exactly.
+    std::mt19937_64 random(1111);
+    for (kind k : every_kind) {
+        for (int round = 0; round < 10; ++round) {
+            const instance in =
+                class_instance(random, k, 300, k == kind::similar_weights ? 10 : 100000);
+            const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+            const steps_outcome free = steps_answer(in);
+            ASSERT_TRUE(free.solved);
+            const steps_limits no_time{unlimited.work, unlimited.steps, 0};
+            const steps_outcome timed_out = steps_answer(in, no_time);
+            if (free.work > 2048 + 16 * in.values.size()) {
+                ASSERT_FALSE(timed_out.solved) << kind_name(k) << ", round " << round;
+            }
+            for (const std::int64_t nanoseconds : {std::int64_t{0}, std::int64_t{20000},
+                                                   std::int64_t{1000000}, std::int64_t{1} << 40}) {
+                const steps_outcome got =
+                    steps_answer(in, {unlimited.work, unlimited.steps, nanoseconds});
+                if (got.solved) {
+                    ASSERT_EQ(got.total, expected) << kind_name(k) << ", round " << round;
+                }
+                ASSERT_EQ(best_total_within({unlimited.work, unlimited.steps, nanoseconds},
+                                            in.capacity, in.values, in.weights),
+                          expected)
+                    << kind_name(k) << ", round " << round << ", " << nanoseconds << " ns";
+            }
+            const steps_outcome ample =
+                steps_answer(in, {unlimited.work, unlimited.steps, std::int64_t{1} << 50});
+            ASSERT_TRUE(ample.solved);
+        }
+    }
+}
+
 TEST(steps, order_items_around_the_break_item) {
     // After the break is found and every interval sorted in, the items are
     // in order of efficiency, the break item is the first that no longer

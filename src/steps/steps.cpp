@@ -51,6 +51,7 @@
 #include "steps.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <vector>
 
@@ -96,7 +97,53 @@ struct engine {
     std::int64_t count_term;
     // How many searches by exchanges have run.
     std::size_t exchanges;
+    // When the engine started, and the work done when the clock was last
+    // read: it is read again once some work has been done since.
+    std::chrono::steady_clock::time_point start;
+    std::size_t clock_work;
+    std::int64_t nanoseconds_per_work;
 };
+
+// Reading the clock takes some 20 ns; a unit of work takes 4 to 30 ns on
+// the machines measured, so a read every 256 units costs well under 1%.
+constexpr std::size_t work_between_clock_reads = 256;
+
+// Whether `coming` more units of work would end beyond the engine's time,
+// at the pace of the work done so far (at least a nanosecond a unit). The
+// clock is read only once enough work has been done since its last read,
+// or when the work to come is large.
+bool out_of_time(engine& e, std::size_t coming) {
+    if (e.limits.nanoseconds == std::numeric_limits<std::int64_t>::max()) {
+        return false;
+    }
+    const std::size_t done = e.order.work + e.work;
+    if (done < e.clock_work + work_between_clock_reads && coming < work_between_clock_reads) {
+        return false;
+    }
+    e.clock_work = done;
+    const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now() - e.start)
+                                     .count();
+    e.nanoseconds_per_work = std::max<std::int64_t>(
+        1, elapsed / static_cast<std::int64_t>(std::max<std::size_t>(done, 1)));
+    const auto ahead = static_cast<double>(coming) * static_cast<double>(e.nanoseconds_per_work);
+    return static_cast<double>(elapsed) + ahead > static_cast<double>(e.limits.nanoseconds);
+}
+
+// The work the engine's time still leaves, at its pace so far.
+std::size_t work_left_in_time(engine& e) {
+    if (e.limits.nanoseconds == std::numeric_limits<std::int64_t>::max()) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now() - e.start)
+                                     .count();
+    if (elapsed >= e.limits.nanoseconds) {
+        return 0;
+    }
+    return static_cast<std::size_t>((e.limits.nanoseconds - elapsed) /
+                                    std::max<std::int64_t>(1, e.nanoseconds_per_work));
+}
 
 // A long row means that the bounds hold back little against `best`: then a
 // better feasible total is searched for by exchanges around the greedy set
@@ -191,7 +238,8 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total,
     const std::size_t m = e.row_size;
     // No merge that the limits cannot hold: a long row's merge would
     // otherwise take the work far past the budget.
-    if (2 * m > e.limits.steps || e.order.work + e.work + 2 * m > e.limits.work) {
+    if (2 * m > e.limits.steps || e.order.work + e.work + 2 * m > e.limits.work ||
+        out_of_time(e, 2 * m)) {
         return false;
     }
     e.work += 2 * m;
@@ -267,7 +315,9 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     if (total_weight <= capacity) {
         return {true, value_sum, 0};
     }
-    engine e{capacity, {}, 0, {}, {}, 0, limits, 0, 0, 0, {}, 0, 0};
+    engine e{capacity, {}, 0, {}, {}, 0, limits,
+             0,        0,  0, {}, 0,  0, std::chrono::steady_clock::now(),
+             0,        1};
     e.order.items.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         e.order.items[i] = {values[i], weights[i]};
@@ -303,7 +353,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     e.removed = b.index;
     e.added = b.index;
     while (e.row_size > 0 && (e.added < n || e.removed > 0)) {
-        if (e.order.work + e.work > limits.work) {
+        if (e.order.work + e.work > limits.work || out_of_time(e, 0)) {
             return {false, 0, e.order.work + e.work};
         }
         // Whether the last item was fixed, so that the bounds of the row have
@@ -345,8 +395,12 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
             if (exchange_bytes(sample) / (2 * sizeof(step)) < spare) {
                 // Only `best` changes: the next merge drops the steps that
                 // the new total leaves behind.
+                const std::size_t left = work_left_in_time(e);
                 const std::size_t work_limit =
-                    limits.work > e.order.work ? limits.work - e.order.work : 0;
+                    std::min(limits.work > e.order.work ? limits.work - e.order.work : 0,
+                             left > std::numeric_limits<std::size_t>::max() - e.work
+                                 ? std::numeric_limits<std::size_t>::max()
+                                 : e.work + left);
                 e.best =
                     best_by_exchanges(items, b.index, capacity, b.weight_before, b.value_before,
                                       e.best, sample, e.exchanges, work_limit, e.work);

@@ -4,13 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 // How much the engine may do before it gives up: `work` counts steps merged
-// and items ordered, `steps` the most steps it may hold in one row.
+// and items ordered, `steps` the most steps it may hold in one row, and
+// `nanoseconds` the time it may take, by the machine's steady clock (its
+// largest value: no limit). No merge and no search starts that the
+// engine's own pace so far says would end beyond the time.
 struct steps_limits {
     std::size_t work;
     std::size_t steps;
+    std::int64_t nanoseconds = std::numeric_limits<std::int64_t>::max();
 };
 
 // Either the best total, or that the limits ran out first; and the work it
