@@ -1,7 +1,7 @@
 // Every path of the table, each way of keeping the row (and the steps
-// handing over at any budget) and each sweep version at each entry width,
-// against the plain downward sweep, on small instances decoded from the
-// bytes.
+// handing over at any budget of work and time) and each sweep version at
+// each entry width and counting of the row, against the plain downward
+// sweep, on small instances decoded from the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     byte_source in{data, size, 0};
     const auto capacity = static_cast<std::int32_t>(take16(in) % 3000);
     // Where the steps hand over: after a few merges, or never.
-    const std::size_t budget = std::size_t{1} << (take(in) % 24);
+    const unsigned budget_bits = take(in) % 24;
+    const std::size_t budget = std::size_t{1} << budget_bits;
     std::vector<std::int32_t> values;
     std::vector<std::int32_t> weights;
     // Five bytes an item: how its value and weight are drawn, then the draws.
@@ -89,19 +90,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (sweep_isa isa : supported_isas()) {
         for (sweep_schedule schedule : {sweep_schedule::chosen, sweep_schedule::tiled}) {
             for (entry_width width : {entry_width::narrowest, entry_width::wide}) {
-                const std::int64_t actual =
-                    best_total_with(isa, schedule, width, capacity, values, weights);
-                if (actual != expected) {
-                    std::cerr << isa_name(isa) << " " << schedule_name(schedule)
-                              << (width == entry_width::wide ? " wide" : "") << ": " << actual
-                              << ", the plain sweep " << expected << ", capacity " << capacity
-                              << ", " << values.size() << " items\n";
-                    std::abort();
+                for (row_counting counting : {row_counting::taken, row_counting::left_out}) {
+                    const std::int64_t actual =
+                        best_total_with(isa, schedule, width, capacity, values, weights, counting);
+                    if (actual != expected) {
+                        std::cerr << isa_name(isa) << " " << schedule_name(schedule)
+                                  << (width == entry_width::wide ? " wide" : "")
+                                  << (counting == row_counting::left_out ? " left out" : "") << ": "
+                                  << actual << ", the plain sweep " << expected << ", capacity "
+                                  << capacity << ", " << values.size() << " items\n";
+                        std::abort();
+                    }
                 }
             }
         }
     }
-    const std::int64_t handed_over = best_total_within({budget, budget}, capacity, values, weights);
+    // A budget of time too, from none to ample: which way answers then
+    // depends on the clock, the answer never does.
+    const std::int64_t nanoseconds = budget_bits % 3 == 0 ? 0
+                                     : budget_bits % 3 == 1
+                                         ? static_cast<std::int64_t>(budget) << 6
+                                         : std::numeric_limits<std::int64_t>::max();
+    const steps_limits limits{budget, budget, nanoseconds};
+    const std::int64_t handed_over = best_total_within(limits, capacity, values, weights);
     if (handed_over != expected) {
         std::cerr << "steps within " << budget << ": " << handed_over << ", the plain sweep "
                   << expected << ", capacity " << capacity << ", " << values.size() << " items\n";
