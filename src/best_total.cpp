@@ -56,7 +56,8 @@ std::int64_t dense_total(sweep_isa isa, sweep_schedule schedule, row_counting co
 std::int64_t full_total(const row_choice& choice, row_keeping full,
                         const prepared_instance& prepared) {
     if (full == row_keeping::bits && one_rate(prepared.values, prepared.weights)) {
-        return bits_best_total(prepared.capacity, prepared.values, prepared.weights) +
+        return bits_best_total(prepared.capacity, prepared.values, prepared.weights,
+                               choice.counting) +
                prepared.zero_weight_total;
     }
     return dense_total(chosen_isa(), sweep_schedule::chosen, choice.counting, choice.narrow_entries,

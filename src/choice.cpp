@@ -278,20 +278,26 @@ row_choice choose_row(const prepared_instance& prepared) {
     std::int64_t updates = dense.updates;
     std::uint64_t row_bytes = dense.row_bytes;
     std::int64_t full_work = dense.updates;
+    row_counting full_counting = dense.counting;
     row_keeping full = row_keeping::dense;
     if (one_rate(prepared.values, prepared.weights)) {
-        const std::int64_t bits_words = bits_words_shifted(prepared.capacity, prepared.weights);
+        const row_counting counting =
+            bits_counting(prepared.capacity, prepared.total_weight, prepared.heaviest_weight);
+        const std::int64_t last =
+            bits_last(counting, prepared.capacity, prepared.total_weight, prepared.heaviest_weight);
+        const std::int64_t bits_words = bits_words_shifted(last, prepared.weights);
         const std::int64_t bits_updates = bits_words * 10;
-        const std::uint64_t bits_bytes = bits_row_bytes(prepared.capacity, prepared.total_weight);
+        const std::uint64_t bits_bytes = bits_row_bytes(last);
         if (static_cast<std::uint64_t>(bits_updates) + bits_bytes <
             static_cast<std::uint64_t>(updates) + row_bytes) {
             full = row_keeping::bits;
             updates = bits_updates;
             row_bytes = bits_bytes;
             full_work = bits_words;
+            full_counting = counting;
         }
     }
-    row_choice choice{full, dense.narrow, {0, 0}, full, dense.counting, 0, false};
+    row_choice choice{full, dense.narrow, {0, 0}, full, full_counting, 0, false};
     const std::size_t n = prepared.values.size();
     const std::uint64_t item_bytes = n * steps_bytes_per_item;
     const std::uint64_t full_cost = static_cast<std::uint64_t>(updates) + row_bytes;

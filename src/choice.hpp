@@ -36,8 +36,8 @@ struct row_choice {
     // The way that keeps every entry: `bits` where every item has one
     // rate, `dense` otherwise.
     row_keeping full;
-    // Which weight a dense row is indexed by: the one that needs the
-    // narrower row.
+    // Which weight the full row, dense or bits, is indexed by: the one
+    // that needs the narrower row.
     row_counting counting;
     // The full way's work: the dense sweep's updates or the bits' words
     // (0 where the steps cannot run out), and whether the dense row is

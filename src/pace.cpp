@@ -66,5 +66,6 @@ double bits_words_per_nanosecond() {
     constexpr std::int32_t capacity = 64 * 1024 - 1;
     constexpr std::array<std::int32_t, 6> weights = {65000, 2, 74, 640, 2000, 30002};
     const std::int64_t words = bits_words_shifted(capacity, weights);
-    return best_pace(words, [&] { bits_best_total(capacity, weights, weights); });
+    return best_pace(words,
+                     [&] { bits_best_total(capacity, weights, weights, row_counting::taken); });
 }

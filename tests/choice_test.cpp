@@ -246,8 +246,13 @@ TEST(choice, prices_the_bits_by_the_words_they_shift) {
     // reached's, at most the capacity's: words 1..1, 1..3, 1..4 and 2..5.
     const std::vector<std::int32_t> weights = {100, 120, 64, 130};
     EXPECT_EQ(bits_words_shifted(350, weights), 1 + 3 + 4 + 4);
-    EXPECT_EQ(bits_row_bytes(350, 414), 6u * 8);
-    EXPECT_EQ(bits_row_bytes(350, 300), 5u * 8);
+    EXPECT_EQ(bits_row_bytes(350), 6u * 8);
+    EXPECT_EQ(bits_row_bytes(300), 5u * 8);
+    // Counting the weight left out, the row ends at 414 - 350 + 130 - 1.
+    EXPECT_EQ(bits_counting(350, 414, 130), row_counting::left_out);
+    EXPECT_EQ(bits_last(row_counting::left_out, 350, 414, 130), 193);
+    EXPECT_EQ(bits_counting(350, 300, 130), row_counting::taken);
+    EXPECT_EQ(bits_counting(200, 414, 130), row_counting::taken);
 }
 
 }  // namespace

@@ -386,9 +386,12 @@ TEST(bits, match_the_plain_sweep_where_every_item_has_one_rate) {
             w = (w + denominator - 1) / denominator * denominator;
             push_item(in, w * numerator / denominator, w);
         }
-        in.capacity = static_cast<std::int32_t>(round % 5 == 0
-                                                    ? 64 * pick(random, 0, 40) + pick(random, -1, 1)
-                                                    : pick(random, 1, total_weight(in)));
+        // Capacities around whole words, a little short of the total weight
+        // (a row of the weight left out of a few words), or anywhere.
+        in.capacity = static_cast<std::int32_t>(
+            round % 5 == 0   ? 64 * pick(random, 0, 40) + pick(random, -1, 1)
+            : round % 5 == 1 ? total_weight(in) - pick(random, 0, 200)
+                             : pick(random, 1, total_weight(in)));
         in.capacity = std::max(in.capacity, 1);
         std::vector<std::int32_t> values;
         std::vector<std::int32_t> weights;
@@ -399,9 +402,12 @@ TEST(bits, match_the_plain_sweep_where_every_item_has_one_rate) {
             }
         }
         ASSERT_TRUE(one_rate(values, weights));
-        ASSERT_EQ(bits_best_total(in.capacity, values, weights),
-                  plain_sweep(in.capacity, in.values, in.weights))
-            << "round " << round << ", capacity " << in.capacity << ", " << n << " items";
+        for (const row_counting counting : {row_counting::taken, row_counting::left_out}) {
+            ASSERT_EQ(bits_best_total(in.capacity, values, weights, counting),
+                      plain_sweep(in.capacity, in.values, in.weights))
+                << "round " << round << ", capacity " << in.capacity << ", " << n << " items, "
+                << (counting == row_counting::taken ? "taken" : "left out");
+        }
     }
 }
 
