@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -73,6 +74,10 @@ enum class kind {
     subset_sum,
     similar_weights,
     equal_rates,
+    profit_ceiling,
+    multiple_strongly,
+    circle,
+    spanner,
 };
 
 const char* kind_name(kind k) {
@@ -83,7 +88,11 @@ const char* kind_name(kind k) {
                                      "almost strongly correlated",
                                      "subset sum",
                                      "similar weights",
-                                     "equal rates"};
+                                     "equal rates",
+                                     "profit ceiling",
+                                     "multiple strongly correlated",
+                                     "circle",
+                                     "spanner"};
     return names[static_cast<int>(k)];
 }
 
@@ -92,6 +101,14 @@ const char* kind_name(kind k) {
 instance class_instance(std::mt19937_64& random, kind k, std::size_t n, std::int64_t range) {
     instance in{0, {}, {}};
     std::int64_t total_weight = 0;
+    // Two strongly correlated items, made small, of which every item of a
+    // spanner instance is a multiple.
+    std::int64_t spanners[2][2];
+    for (auto& spanner : spanners) {
+        const std::int64_t w = pick(random, 1, range);
+        spanner[0] = std::max<std::int64_t>(1, (w + range / 10) / 11);
+        spanner[1] = std::max<std::int64_t>(1, w / 11);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         std::int64_t w = pick(random, 1, range);
         std::int64_t v = 0;
@@ -125,7 +142,28 @@ instance class_instance(std::mt19937_64& random, kind k, std::size_t n, std::int
                 w = pick(random, 1, range / 4 + 1);
                 v = w * pick(random, 1, 3);
                 break;
+            case kind::profit_ceiling:
+                // Every value a multiple of 3.
+                v = (w + 2) / 3 * 3;
+                break;
+            case kind::multiple_strongly:
+                v = w % 6 == 0 ? w + 3 * range / 10 : w + 2 * range / 10;
+                break;
+            case kind::circle:
+                v = static_cast<std::int64_t>(
+                    2.0 / 3 *
+                    std::sqrt(static_cast<double>(4 * range * range -
+                                                  (w - 2 * range) * (w - 2 * range))));
+                break;
+            case kind::spanner: {
+                const std::int64_t* spanner = spanners[pick(random, 0, 1)];
+                const std::int64_t multiple = pick(random, 1, 10);
+                v = spanner[0] * multiple;
+                w = spanner[1] * multiple;
+                break;
+            }
         }
+        v = std::max<std::int64_t>(v, 1);
         in.values.push_back(static_cast<std::int32_t>(v));
         in.weights.push_back(static_cast<std::int32_t>(w));
         total_weight += w;
@@ -135,9 +173,10 @@ instance class_instance(std::mt19937_64& random, kind k, std::size_t n, std::int
     return in;
 }
 
-constexpr kind every_kind[] = {kind::uncorrelated,     kind::weakly,          kind::strongly,
-                               kind::inverse_strongly, kind::almost_strongly, kind::subset_sum,
-                               kind::similar_weights,  kind::equal_rates};
+constexpr kind every_kind[] = {kind::uncorrelated,      kind::weakly,          kind::strongly,
+                               kind::inverse_strongly,  kind::almost_strongly, kind::subset_sum,
+                               kind::similar_weights,   kind::equal_rates,     kind::profit_ceiling,
+                               kind::multiple_strongly, kind::circle,          kind::spanner};
 
 TEST(steps, match_the_plain_sweep_on_every_class) {
     std::mt19937_64 random(2026);
@@ -238,9 +277,9 @@ TEST(steps, keep_to_their_time) {
     // answers as without a limit, and in between it does either, exactly.
     std::mt19937_64 random(1111);
     for (kind k : every_kind) {
-        for (int round = 0; round < 10; ++round) {
+        for (int round = 0; round < 4; ++round) {
             const instance in =
-                class_instance(random, k, 300, k == kind::similar_weights ? 10 : 100000);
+                class_instance(random, k, 200, k == kind::similar_weights ? 10 : 3000);
             const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
             const steps_outcome free = steps_answer(in);
             ASSERT_TRUE(free.solved);

@@ -44,6 +44,11 @@
 //   more than `best` is in no better set than the one found: it keeps its
 //   greedy choice and costs no merge, and as `best` only grows, it stays
 //   fixed; the bounds above then range over the items not fixed.
+// - Units: every value is a multiple of g, their greatest common divisor,
+//   and so is every total, `best` among them: a set better than `best`
+//   totals at least best + g. So each bound and the fixing test are held
+//   against best + g - 1 (`to_beat`) rather than `best`: a bound that
+//   cannot reach best + g drops only sets that cannot beat `best`.
 // So once the row is empty, or every item is done (then every step is a
 // whole set, and `best` covers those that fit), no feasible set beats
 // `best`: it is the optimum, which is what the plain sweep computes.
@@ -53,6 +58,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "bound.hpp"
@@ -78,6 +84,10 @@ struct engine {
     std::int64_t capacity;
     item_order order;
     std::int64_t best;
+    // The greatest common divisor of the values, and best + it - 1: the
+    // most a set can total and still not beat `best`.
+    std::int64_t unit;
+    std::int64_t to_beat;
     // The row is row[0, row_size), in order of weight, totals rising. Both
     // arrays only grow, and their memory comes from the system untouched,
     // in huge pages where it can: a large row's first writes would
@@ -185,11 +195,18 @@ rates next_rates(engine& e) {
     return r;
 }
 
+// A feasible total: `best` if it is larger, and what a better set must
+// then exceed.
+void set_best(engine& e, std::int64_t total) {
+    e.best = std::max(e.best, total);
+    e.to_beat = e.best + e.unit - 1;
+}
+
 void update_count_term(engine& e) {
     if (e.counts.active) {
         e.count_term =
             e.counts.shift *
-            (e.counts.shift >= 0 ? e.counts.most_items : fewest_items_beating(e.counts, e.best));
+            (e.counts.shift >= 0 ? e.counts.most_items : fewest_items_beating(e.counts, e.to_beat));
     }
 }
 
@@ -216,10 +233,10 @@ inline step* emit(step* out, step s, std::int64_t& highest, const engine& e, con
     }
     highest = s.total;
     const std::int64_t room = e.capacity - s.weight;
-    if (!may_beat(room, s.total, e.best, room >= 0 ? r.add : r.remove)) {
+    if (!may_beat(room, s.total, e.to_beat, room >= 0 ? r.add : r.remove)) {
         return out;
     }
-    if (e.counts.active && !may_beat(room, s.total + count_gain(e, s.count, room), e.best,
+    if (e.counts.active && !may_beat(room, s.total + count_gain(e, s.count, room), e.to_beat,
                                      room >= 0 ? e.counts.add_rate : e.counts.remove_rate)) {
         return out;
     }
@@ -249,7 +266,7 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total,
         std::upper_bound(row, row + m, e.capacity - shift_weight,
                          [](std::int64_t w, const step& s) { return w < s.weight; });
     if (fits != row) {
-        e.best = std::max(e.best, std::prev(fits)->total + shift_total);
+        set_best(e, std::prev(fits)->total + shift_total);
     }
     update_count_term(e);
     const rates r = next_rates(e);
@@ -315,9 +332,12 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     if (total_weight <= capacity) {
         return {true, value_sum, 0};
     }
-    engine e{capacity, {}, 0, {}, {}, 0, limits,
-             0,        0,  0, {}, 0,  0, std::chrono::steady_clock::now(),
+    engine e{capacity, {}, 0, 0, 0,  {}, {}, 0,
+             limits,   0,  0, 0, {}, 0,  0,  std::chrono::steady_clock::now(),
              0,        1};
+    for (std::size_t i = 0; i < n; ++i) {
+        e.unit = std::gcd(e.unit, std::int64_t{values[i]});
+    }
     e.order.items.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         e.order.items[i] = {values[i], weights[i]};
@@ -329,16 +349,17 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     // A first feasible total: the greedy set, then every later item that
     // still fits, in whatever order they lie.
     std::int64_t room = capacity - b.weight_before;
-    e.best = b.value_before;
+    std::int64_t first = b.value_before;
     for (std::size_t i = b.index + 1; i < n; ++i) {
         if (items[i].weight <= room) {
             room -= items[i].weight;
-            e.best += items[i].value;
+            first += items[i].value;
         }
     }
+    set_best(e, first);
 
     e.counts =
-        make_count_bound(e.order, b.index, capacity, b.weight_before, b.value_before, e.best);
+        make_count_bound(e.order, b.index, capacity, b.weight_before, b.value_before, e.to_beat);
     // Room for the most steps the row can have, taken at once: only the pages
     // written are ever backed. Steps have distinct weights, from 0 to the
     // total weight, and n items make at most 2^n sets; the limits and a few
@@ -362,7 +383,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
         if (e.added < n) {
             next_rates(e);
             const step_item item = items[e.added++];
-            if (may_change(greedy, item.weight, item.value, true, e.best)) {
+            if (may_change(greedy, item.weight, item.value, true, e.to_beat)) {
                 if (!merge(e, item.weight, item.value, 1)) {
                     return {false, 0, e.order.work + e.work};
                 }
@@ -373,7 +394,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
         if (e.removed > 0) {
             next_rates(e);
             const step_item item = items[--e.removed];
-            if (may_change(greedy, item.weight, item.value, false, e.best)) {
+            if (may_change(greedy, item.weight, item.value, false, e.to_beat)) {
                 if (!merge(e, -std::int64_t{item.weight}, -std::int64_t{item.value}, -1)) {
                     return {false, 0, e.order.work + e.work};
                 }
@@ -401,9 +422,9 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
                              left > std::numeric_limits<std::size_t>::max() - e.work
                                  ? std::numeric_limits<std::size_t>::max()
                                  : e.work + left);
-                e.best =
-                    best_by_exchanges(items, b.index, capacity, b.weight_before, b.value_before,
-                                      e.best, sample, e.exchanges, work_limit, e.work);
+                set_best(
+                    e, best_by_exchanges(items, b.index, capacity, b.weight_before, b.value_before,
+                                         e.best, sample, e.exchanges, work_limit, e.work));
                 ++e.exchanges;
             } else {
                 e.exchanges = exchange_rounds;
