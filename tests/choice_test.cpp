@@ -143,8 +143,9 @@ TEST(choice, keeps_steps_where_the_dense_sweep_is_costly_and_within_its_memory) 
     EXPECT_EQ(choice.keeping, row_keeping::steps);
     const std::uint64_t row_bytes =
         (static_cast<std::uint64_t>(large.capacity) + 1) * (choice.narrow_entries ? 4 : 8);
-    // Two rows of steps of 24 bytes and the items stay within the dense row.
-    EXPECT_LE(choice.limits.steps * 48 + 24 * p.values.size(), row_bytes);
+    // Three lists of steps of 24 bytes (two, and one while it grows) and
+    // the items stay within the dense row.
+    EXPECT_LE(choice.limits.steps * 72 + 24 * p.values.size(), row_bytes);
     // The budget is a small share of the dense sweep's updates.
     EXPECT_GT(choice.limits.work, 0u);
     EXPECT_LE(choice.limits.work,
@@ -185,6 +186,10 @@ TEST(choice, keeps_steps_where_the_dense_sweep_is_costly_and_within_its_memory) 
     EXPECT_EQ(sums_choice.keeping, row_keeping::steps);
     EXPECT_EQ(sums_choice.full, row_keeping::bits);
     EXPECT_LT(sums_choice.limits.work, choice.limits.work);
+    // Within the memory of the bits that take over.
+    EXPECT_LE(sums_choice.limits.steps * 72 + 24 * p.values.size(),
+              (static_cast<std::uint64_t>(sums.capacity) / 64 + 1) * 8);
+    EXPECT_GT(sums_choice.full_work, 0);
 }
 
 }  // namespace
