@@ -12,13 +12,18 @@
 
 namespace {
 
-// Below this many updates the dense sweep takes well under a millisecond,
-// less than the step engine's ordering of the items would.
+// Below this many updates and bytes of row (a byte costs about an update:
+// its page is faulted in and zeroed once touched) the full row takes well
+// under a millisecond, less than the step engine's ordering of the items
+// would.
 constexpr std::uint64_t dense_only_updates = std::uint64_t{1} << 22;
 
-// One unit of the step engine's work (a step merged or an item ordered)
-// takes 4 to 15 ns, the more for the steps the count bound tests too. The
-// dense sweep does 8 to 40 updates a nanosecond over the whole run where
+// The steps' work is capped in units as well as in time (their time is
+// set where they run, at the pace measured then): the cap is reached
+// before the time only on a machine whose steps run faster than these
+// figures say. One unit of the step engine's work (a step merged or an
+// item ordered) takes 4 to 15 ns, the more for the steps the count bound
+// tests too. The dense sweep does 8 to 40 updates a nanosecond over the whole run where
 // its items are light enough to sweep in tiles or its row stays in the
 // caches (12 for 1,000 strongly correlated items over a 10 MB row), and 3
 // to 5 where each item streams a row from memory on its own (10,000 items
@@ -36,7 +41,8 @@ constexpr std::int64_t streamed_updates_per_work = 30;
 constexpr std::size_t few_items = 20;
 
 // Memory of the step engine: an item ordered, its weight and its value
-// copied for the count bound; a step of a row, of which two are kept.
+// copied for the count bound; a step of a row, of which two lists are kept
+// (and a third while one grows).
 constexpr std::uint64_t steps_bytes_per_item = 24;
 constexpr std::uint64_t steps_bytes_per_step = 24;
 
