@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "best_total.hpp"
+#include "copies.hpp"
 #include "plain_sweep.hpp"
 
 namespace {
@@ -117,6 +118,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::cerr << "steps within " << budget << ": " << handed_over << ", the plain sweep "
                   << expected << ", capacity " << capacity << ", " << values.size() << " items\n";
         std::abort();
+    }
+    // Copies taken by count: the fuzzer's items repeat often enough.
+    {
+        item_storage storage;
+        const prepared_instance prepared = prepare(capacity, values, weights, storage);
+        item_storage bundled_storage;
+        prepared_instance bundled = prepared;
+        bundle_copies(prepared, bundled_storage, bundled);
+        const std::int64_t actual = best_total(bundled);
+        if (actual != expected) {
+            std::cerr << "copies bundled: " << actual << ", the plain sweep " << expected
+                      << ", capacity " << capacity << ", " << values.size() << " items\n";
+            std::abort();
+        }
     }
     for (row_keeping keeping : every_row_keeping) {
         const std::int64_t actual = best_total_kept(keeping, capacity, values, weights);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "bits/bits.hpp"
+#include "copies.hpp"
 #include "pace.hpp"
 #include "zeroed_array.hpp"
 
@@ -136,7 +137,16 @@ std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t
 }  // namespace
 
 std::int64_t best_total(const prepared_instance& prepared) {
-    return total_kept(choose_row(prepared), prepared);
+    const row_choice choice = choose_row(prepared);
+    if (choice.keeping != row_keeping::none &&
+        copies_worth_finding(prepared, choice.full_updates)) {
+        item_storage storage;
+        prepared_instance bundled = prepared;
+        if (bundle_copies(prepared, storage, bundled)) {
+            return total_kept(choose_row(bundled), bundled);
+        }
+    }
+    return total_kept(choice, prepared);
 }
 
 std::int64_t best_total(std::int32_t capacity, std::span<const std::int32_t> values,

@@ -275,7 +275,7 @@ row_choice choose_row(const prepared_instance& prepared) {
     const bool narrow = totals_fit_narrow(prepared);
     if (prepared.total_weight <= prepared.capacity) {
         return {row_keeping::none,   narrow, {0, 0}, row_keeping::none,
-                row_counting::taken, 0,      false};
+                row_counting::taken, 0,      false,  0};
     }
     const dense_way dense = choose_dense(prepared, narrow);
     // The bits do in one word what the dense sweep does in 64 entries, in
@@ -303,7 +303,7 @@ row_choice choose_row(const prepared_instance& prepared) {
             full_counting = counting;
         }
     }
-    row_choice choice{full, dense.narrow, {0, 0}, full, full_counting, 0, false};
+    row_choice choice{full, dense.narrow, {0, 0}, full, full_counting, 0, false, updates};
     const std::size_t n = prepared.values.size();
     const std::uint64_t item_bytes = n * steps_bytes_per_item;
     const std::uint64_t full_cost = static_cast<std::uint64_t>(updates) + row_bytes;

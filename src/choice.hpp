@@ -46,6 +46,9 @@ struct row_choice {
     // the full way, measured when the steps run, they set the steps' time.
     std::int64_t full_work;
     bool full_streams;
+    // What the full way costs, in updates of the dense sweep (a word of the
+    // bits counted as 10), whatever way is chosen.
+    std::int64_t full_updates;
 };
 
 // The steps may take this share of the full row's estimated time before it
