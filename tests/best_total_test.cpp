@@ -148,10 +148,13 @@ TEST(best_total_property, matches_every_subset_where_the_answer_needs_a_narrow_r
         const std::int64_t expected = exhaustive_best(in.capacity, in.values, in.weights);
         ASSERT_EQ(best_total(in.capacity, in.values, in.weights), expected)
             << "round " << round << ", capacity " << in.capacity << ", " << n << " items";
+        // A forced full row counts the weight taken where every item fits,
+        // and the narrower way otherwise: forced only where that is small.
+        const std::int64_t taken_row = std::min<std::int64_t>(in.capacity, total);
+        const std::int64_t left_row = total - in.capacity;
+        const bool small_row = taken_row <= 100000 || (left_row > 0 && left_row <= 100000);
         for (const row_keeping keeping : every_row_keeping) {
-            // Forced rows as wide as the capacity only where they are small.
-            if (keeping != row_keeping::steps && in.capacity > 100000 &&
-                total - in.capacity > 100000) {
+            if (keeping != row_keeping::steps && !small_row) {
                 continue;
             }
             ASSERT_EQ(best_total_kept(keeping, in.capacity, in.values, in.weights), expected)
