@@ -148,10 +148,14 @@ TEST(best_total_property, matches_every_subset_where_the_answer_needs_a_narrow_r
         const std::int64_t expected = exhaustive_best(in.capacity, in.values, in.weights);
         ASSERT_EQ(best_total(in.capacity, in.values, in.weights), expected)
             << "round " << round << ", capacity " << in.capacity << ", " << n << " items";
-        // A forced full row counts the weight taken where every item fits,
-        // and the narrower way otherwise: forced only where that is small.
-        const std::int64_t taken_row = std::min<std::int64_t>(in.capacity, total);
-        const std::int64_t left_row = total - in.capacity;
+        // A forced full row counts the weight taken where every item that
+        // can change the row fits, and the narrower way otherwise: forced
+        // only where that is small.
+        item_storage storage;
+        const std::int64_t kept_weight =
+            prepare(in.capacity, in.values, in.weights, storage).total_weight;
+        const std::int64_t taken_row = std::min<std::int64_t>(in.capacity, kept_weight);
+        const std::int64_t left_row = kept_weight - in.capacity;
         const bool small_row = taken_row <= 100000 || (left_row > 0 && left_row <= 100000);
         for (const row_keeping keeping : every_row_keeping) {
             if (keeping != row_keeping::steps && !small_row) {
