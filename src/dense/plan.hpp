@@ -57,6 +57,14 @@ inline row_plan start_plan(std::size_t entries, std::int64_t weight_before,
     return {entries, kept_high, weight_before, 0, total_weight - weight_before};
 }
 
+// The lowest entry the answer can still read once the items admitted so
+// far have swept: entries - 1 - later_weight, or 0 (the argument is beside
+// `admit`).
+inline std::size_t lowest_needed(const row_plan& plan) {
+    return static_cast<std::size_t>(
+        std::max<std::int64_t>(static_cast<std::int64_t>(plan.entries) - 1 - plan.later_weight, 0));
+}
+
 // Admits the next item, of weight 1 to entries - 1 and a value that fits
 // the entries, and returns the ranges it must fill and sweep.
 //
@@ -81,8 +89,7 @@ inline item_sweep admit(row_plan& plan, std::size_t weight, std::int64_t value) 
     plan.later_weight -= static_cast<std::int64_t>(weight);
     const auto high = static_cast<std::size_t>(
         std::min(static_cast<std::int64_t>(plan.entries), plan.done_weight + 1));
-    const auto needed = static_cast<std::size_t>(
-        std::max<std::int64_t>(static_cast<std::int64_t>(plan.entries) - 1 - plan.later_weight, 0));
+    const std::size_t needed = lowest_needed(plan);
     item_sweep sweep{std::max(weight, needed), high, weight, value, high, high, plan.done_value};
     if (high > plan.kept_high) {
         if (plan.done_value != 0) {
@@ -143,8 +150,7 @@ inline item_sweep admit_left_out(row_plan& plan, std::size_t weight, std::int64_
                                  std::int64_t floor) {
     const std::size_t kept_high = plan.kept_high;
     const item_sweep taken = admit(plan, weight, value);
-    const auto needed = static_cast<std::size_t>(
-        std::max<std::int64_t>(static_cast<std::int64_t>(plan.entries) - 1 - plan.later_weight, 0));
+    const std::size_t needed = lowest_needed(plan);
     item_sweep sweep{needed,     taken.high, std::min(weight, plan.entries), -value, taken.high,
                      taken.high, floor};
     if (taken.high > kept_high) {

@@ -118,6 +118,13 @@ struct engine {
 // the machines measured, so a read every 256 units costs well under 1%.
 constexpr std::size_t work_between_clock_reads = 256;
 
+// The time since the engine started.
+std::int64_t elapsed_nanoseconds(const engine& e) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                e.start)
+        .count();
+}
+
 // Whether `coming` more units of work would end beyond the engine's time,
 // at the pace of the work done so far (at least a nanosecond a unit). The
 // clock is read only once enough work has been done since its last read,
@@ -131,9 +138,7 @@ bool out_of_time(engine& e, std::size_t coming) {
         return false;
     }
     e.clock_work = done;
-    const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now() - e.start)
-                                     .count();
+    const std::int64_t elapsed = elapsed_nanoseconds(e);
     e.nanoseconds_per_work = std::max<std::int64_t>(
         1, elapsed / static_cast<std::int64_t>(std::max<std::size_t>(done, 1)));
     const auto ahead = static_cast<double>(coming) * static_cast<double>(e.nanoseconds_per_work);
@@ -145,9 +150,7 @@ std::size_t work_left_in_time(engine& e) {
     if (e.limits.nanoseconds == std::numeric_limits<std::int64_t>::max()) {
         return std::numeric_limits<std::size_t>::max();
     }
-    const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now() - e.start)
-                                     .count();
+    const std::int64_t elapsed = elapsed_nanoseconds(e);
     if (elapsed >= e.limits.nanoseconds) {
         return 0;
     }
@@ -325,19 +328,18 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     const std::size_t n = values.size();
     std::int64_t total_weight = 0;
     std::int64_t value_sum = 0;
+    std::int64_t unit = 0;
     for (std::size_t i = 0; i < n; ++i) {
         total_weight += weights[i];
         value_sum += values[i];
+        unit = std::gcd(unit, std::int64_t{values[i]});
     }
     if (total_weight <= capacity) {
         return {true, value_sum, 0};
     }
-    engine e{capacity, {}, 0, 0, 0,  {}, {}, 0,
-             limits,   0,  0, 0, {}, 0,  0,  std::chrono::steady_clock::now(),
+    engine e{capacity, {}, 0, unit, 0,  {}, {}, 0,
+             limits,   0,  0, 0,    {}, 0,  0,  std::chrono::steady_clock::now(),
              0,        1};
-    for (std::size_t i = 0; i < n; ++i) {
-        e.unit = std::gcd(e.unit, std::int64_t{values[i]});
-    }
     e.order.items.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         e.order.items[i] = {values[i], weights[i]};
