@@ -78,6 +78,7 @@ enum class kind {
     multiple_strongly,
     circle,
     spanner,
+    near_line,
 };
 
 const char* kind_name(kind k) {
@@ -92,7 +93,8 @@ const char* kind_name(kind k) {
                                      "profit ceiling",
                                      "multiple strongly correlated",
                                      "circle",
-                                     "spanner"};
+                                     "spanner",
+                                     "values near a line"};
     return names[static_cast<int>(k)];
 }
 
@@ -155,6 +157,12 @@ instance class_instance(std::mt19937_64& random, kind k, std::size_t n, std::int
                     std::sqrt(static_cast<double>(4 * range * range -
                                                   (w - 2 * range) * (w - 2 * range))));
                 break;
+            case kind::near_line:
+                // A few outliers off the line, which the bounds that count
+                // items must do without.
+                v = pick(random, 1, 50) == 1 ? pick(random, 1, 2 * range)
+                                             : w + range / 10 + pick(random, -5, 5);
+                break;
             case kind::spanner: {
                 const std::int64_t* spanner = spanners[pick(random, 0, 1)];
                 const std::int64_t multiple = pick(random, 1, 10);
@@ -176,7 +184,8 @@ instance class_instance(std::mt19937_64& random, kind k, std::size_t n, std::int
 constexpr kind every_kind[] = {kind::uncorrelated,      kind::weakly,          kind::strongly,
                                kind::inverse_strongly,  kind::almost_strongly, kind::subset_sum,
                                kind::similar_weights,   kind::equal_rates,     kind::profit_ceiling,
-                               kind::multiple_strongly, kind::circle,          kind::spanner};
+                               kind::multiple_strongly, kind::circle,          kind::spanner,
+                               kind::near_line};
 
 TEST(steps, match_the_plain_sweep_on_every_class) {
     std::mt19937_64 random(2026);
@@ -191,6 +200,75 @@ TEST(steps, match_the_plain_sweep_on_every_class) {
                 << kind_name(k) << ", round " << round << ", capacity " << in.capacity << ", " << n
                 << " items";
         }
+    }
+}
+
+TEST(steps, match_the_plain_sweep_when_pricing_the_count_at_once) {
+    // Pricing the count of items (and splitting the sets by it, searching
+    // each kind with floors below its largest total, fixing items by
+    // reduced cost, nesting) forced on small instances from the first step
+    // on, at every limit: either the plain sweep's answer or a give-up.
+    std::mt19937_64 random(2027);
+    const steps_limits at_once{unlimited.work, unlimited.steps, unlimited.nanoseconds, 1, 0};
+    for (kind k : every_kind) {
+        for (int round = 0; round < 400; ++round) {
+            const auto n = static_cast<std::size_t>(3 + round % 40);
+            const std::int64_t range = std::int64_t{10} << (3 * (round % 4));
+            instance in = class_instance(random, k, n, k == kind::similar_weights ? 10 : range);
+            if (round % 5 == 4) {
+                // Every item twice: items done out of order stand for one
+                // copy only.
+                const instance once = in;
+                for (std::size_t i = 0; i < once.values.size(); ++i) {
+                    push_item(in, once.values[i], once.weights[i]);
+                }
+                in.capacity = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(std::int64_t{in.capacity} * 2, 2147483647));
+            }
+            const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+            for (const std::size_t priced_row : {std::size_t{1}, std::size_t{16}}) {
+                steps_limits limits = at_once;
+                limits.priced_row = priced_row;
+                const steps_outcome got = steps_answer(in, limits);
+                ASSERT_TRUE(got.solved);
+                ASSERT_EQ(got.total, expected)
+                    << kind_name(k) << ", round " << round << ", capacity " << in.capacity << ", "
+                    << n << " items, priced at " << priced_row;
+            }
+            for (const std::size_t budget : {std::size_t{300}, std::size_t{3000}}) {
+                steps_limits limits = at_once;
+                limits.work = budget;
+                const steps_outcome got = steps_answer(in, limits);
+                if (got.solved) {
+                    ASSERT_EQ(got.total, expected) << kind_name(k) << ", round " << round;
+                }
+            }
+        }
+    }
+}
+
+TEST(steps, tell_equal_items_on_either_side_of_the_break_apart) {
+    // Rates 1, 2 and 3, each item twice, the break among the items of rate
+    // 3: two of them are done out of order as items to remove, while their
+    // equal copies lie past the break, to be added. A copy past the break
+    // must not pass for one done out of order.
+    const std::vector<std::pair<std::int32_t, std::int32_t>> items = {
+        {690, 345},   {716, 358},  {2510, 1255}, {552, 184},   {966, 483},  {2366, 1183},
+        {603, 603},   {134, 67},   {1009, 1009}, {1219, 1219}, {822, 411},  {419, 419},
+        {3204, 1068}, {522, 174},  {84, 42},     {3252, 1084}, {1092, 546}, {1236, 412},
+        {2613, 871},  {1482, 741}, {730, 365},   {1078, 539}};
+    instance in{2648, {}, {}};
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const auto& [v, w] : items) {
+            push_item(in, v, w);
+        }
+    }
+    const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+    for (const std::size_t priced_row : {std::size_t{1}, std::size_t{16}}) {
+        const steps_outcome got = steps_answer(
+            in, {unlimited.work, unlimited.steps, unlimited.nanoseconds, priced_row, 0});
+        ASSERT_TRUE(got.solved);
+        EXPECT_EQ(got.total, expected) << "priced at " << priced_row;
     }
 }
 

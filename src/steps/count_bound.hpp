@@ -21,11 +21,23 @@
 // of the first and at least the heaviest of the second, w(A) - w(R) >=
 // step_weight (|A| - |R|), and w(A) - w(R) <= room, so |A| - |R| <=
 // floor(room / step_weight). For m >= 0 the count term is then m times
-// the smaller of that and most_items - count.
+// the smaller of that and most_items - count; and where only sets of at
+// least k items are sought, a step with count + floor(room / step_weight)
+// < k holds none of them.
+//
+// "May still be added or removed" means open: not yet done by the core,
+// not done out of order, and not decided by the fixing test. The engine
+// aims the bound again as the core moves on: over fewer items the rates
+// come closer and the weights of the two sides part, and a few items out
+// of line (an outlier lighter than the items to remove, say) are done out
+// of order so that the rest are in line. A bound aimed at more items than
+// are now open still holds: every quantity above is a maximum or minimum
+// over the open items, and over fewer items it only becomes tighter.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "bound.hpp"
@@ -39,18 +51,48 @@ struct count_bound {
     std::int64_t most_items;
     // 0 where the weights of the two sides overlap.
     std::int64_t step_weight;
+    // The work of aiming it so far, in the units of the step engine.
+    std::size_t work;
     // sums[k] = the total of the k largest values, when shift < 0.
     std::vector<std::int64_t> largest_sums;
 };
 
-// The bound for the items of `order` around break item `break_index`. Items
-// whose choice the fixing test against `best` already decides (the greedy
-// one) are left out of the rates: no better set changes them. Inactive when
-// no shift gives rates in the right order, or the shift is 0 (then it is
-// never tighter than the plain bound).
-count_bound make_count_bound(const item_order& order, std::size_t break_index,
-                             std::int64_t capacity, std::int64_t weight_before,
-                             std::int64_t value_before, std::int64_t best);
+// Which items of `order` are still open: those of [removed, added) are
+// done, and of the others those that the fixing test of `greedy` decides
+// are not.
+// An item to be done out of order, and whether the greedy set holds it
+// (then it is to be removed, else added).
+struct pulled_item {
+    step_item item;
+    bool held;
+};
+
+struct count_span {
+    std::size_t removed;
+    std::size_t added;
+    greedy_fix greedy;
+    // Items done out of order, each once: they are no longer open either.
+    std::span<const pulled_item> pulled;
+};
+
+// At most `most` open items that, once done, leave the bound the rest in
+// order: no item to add lighter than one to remove, and the rates in order
+// at the shift of the rest. Empty when more would be needed, or none.
+std::vector<pulled_item> items_out_of_line(const item_order& order, const count_span& span,
+                                           std::int64_t best, std::size_t most);
+
+// The bound for the items of `order` within `capacity`, inactive until it
+// is aimed: the most items that fit, and the sums of the largest values.
+count_bound make_count_bound(const item_order& order, std::int64_t capacity);
+
+// Aims the bound at the items still open against `best`: the shift, the
+// rates and the step weight over them. The fewer items are open, the
+// closer the rates and the more often the bound applies, so the engine
+// aims it again as its core moves on. Inactive when no shift gives rates
+// in the right order, or the shift is 0 (then it is never tighter than
+// the plain bound).
+void aim_count_bound(count_bound& bound, const item_order& order, const count_span& span,
+                     std::int64_t best);
 
 // The fewest items that a set beating `best` must hold, given the sums of
 // the largest values; more than there are items when none can.

@@ -1,5 +1,6 @@
 #include "item_order.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -177,4 +178,33 @@ bool sort_next_left(item_order& order) {
         }
     }
     return false;
+}
+
+std::int64_t most_items_fitting(std::span<const step_item> items, std::int64_t capacity) {
+    std::vector<std::int32_t> weights(items.size());
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        weights[i] = items[i].weight;
+    }
+    std::size_t low = 0;
+    std::size_t high = weights.size();
+    std::int64_t room = capacity;
+    std::int64_t count = 0;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        std::nth_element(weights.begin() + static_cast<std::ptrdiff_t>(low),
+                         weights.begin() + static_cast<std::ptrdiff_t>(middle),
+                         weights.begin() + static_cast<std::ptrdiff_t>(high));
+        std::int64_t sum = 0;
+        for (std::size_t i = low; i <= middle; ++i) {
+            sum += weights[i];
+        }
+        if (sum <= room) {
+            room -= sum;
+            count += static_cast<std::int64_t>(middle - low + 1);
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return count;
 }

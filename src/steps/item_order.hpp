@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct step_item {
@@ -67,3 +68,7 @@ break_point find_break(item_order& order, std::int64_t capacity);
 // when there is no item left on that side.
 bool sort_next_right(item_order& order);
 bool sort_next_left(item_order& order);
+
+// The most items whose weights add up to at most `capacity`: the lightest
+// ones, found by selection in linear expected time rather than a sort.
+std::int64_t most_items_fitting(std::span<const step_item> items, std::int64_t capacity);

@@ -49,9 +49,34 @@
 //   totals at least best + g. So each bound and the fixing test are held
 //   against best + g - 1 (`to_beat`) rather than `best`: a bound that
 //   cannot reach best + g drops only sets that cannot beat `best`.
+// - Out of order: a few items may be done before the core reaches them
+//   (`pulled`): merged at once like any other, so the row holds steps for
+//   both of their choices, and skipped when the core reaches them. The
+//   bounds only ever range over items not done, which this makes fewer.
+// - Floors: a run may be told that it need find no total at most `floor`;
+//   then to_beat is taken above the floor as well, and the run proves that
+//   no set beats max(best, floor).
+// - Pricing the count: a run for one kind of set (by the count of items it
+//   holds, lagrange_bound.hpp) also drops a step whose bound (1) there, with
+//   the gains of the items not done, cannot beat to_beat, and, for sets of
+//   at least k items, a step that cannot reach k items with the room it
+//   has (count_bound.hpp). Both hold for every set of the kind.
 // So once the row is empty, or every item is done (then every step is a
 // whole set, and `best` covers those that fit), no feasible set beats
 // `best`: it is the optimum, which is what the plain sweep computes.
+//
+// Kinds of sets. Where the count of items matters (values near a line, a
+// count bound out of reach for a few outliers), a run whose row grows long
+// prices it: the sets split into kinds that together hold every set that
+// beats `best` (lagrange_bound.hpp), each with a bound far below the linear
+// one. Each kind is searched on its own, with floors falling from its
+// largest total by one unit, two, four and so on, on the instance that
+// its bound leaves once the items it fixes for every set of the kind above
+// the floor are taken out: a run that finds a set above its floor has
+// found the best of the kind (every better set of it is one the run
+// considers), and one that does not proves that none of the kind beats the
+// floor. Once a kind's floor is no more than `best`, that run settles it;
+// once every kind is settled, `best` is the optimum of all of them.
 
 #include "steps.hpp"
 
@@ -65,6 +90,7 @@
 #include "count_bound.hpp"
 #include "exchanges.hpp"
 #include "item_order.hpp"
+#include "lagrange_bound.hpp"
 #include "zeroed_array.hpp"
 
 namespace {
@@ -84,9 +110,11 @@ struct engine {
     std::int64_t capacity;
     item_order order;
     std::int64_t best;
-    // The greatest common divisor of the values, and best + it - 1: the
-    // most a set can total and still not beat `best`.
+    // The greatest common divisor of the values, and the most a set can
+    // total and still not beat `best` nor `floor` (below the total of
+    // every set the run has to find), a multiple of it less one.
     std::int64_t unit;
+    std::int64_t floor;
     std::int64_t to_beat;
     // The row is row[0, row_size), in order of weight, totals rising. Both
     // arrays only grow, and their memory comes from the system untouched,
@@ -105,6 +133,26 @@ struct engine {
     // What the count bound adds to a step's total before its count is
     // taken off: shift * (the most items, or the fewest beating `best`).
     std::int64_t count_term;
+    // The work of the last aiming of the count bound.
+    std::size_t last_aim_work;
+    // Whether the count bound is held to the steps: it rests, for
+    // `count_rest` aimings or until `best` rises, where it dropped few of
+    // the steps it was held to since the last one (`count_checked`,
+    // `count_dropped`), as on instances where the plain bound does as well
+    // and the count bound only costs time.
+    bool counts_in_use;
+    std::size_t count_rest;
+    std::size_t count_checked;
+    std::size_t count_dropped;
+    // Items done out of order, that the core skips when it reaches them.
+    std::vector<pulled_item> pulled;
+    // The bound that prices the count (lagrange_bound.hpp), when active,
+    // and what the items not yet done may still add to it.
+    lagrange_bound lagrange;
+    wide_int open_gains;
+    // The fewest items of the sets the run searches: 0 but for a kind of
+    // sets of at least so many.
+    std::int64_t fewest_items;
     // How many searches by exchanges have run.
     std::size_t exchanges;
     // When the engine started, and the work done when the clock was last
@@ -112,6 +160,8 @@ struct engine {
     std::chrono::steady_clock::time_point start;
     std::size_t clock_work;
     std::int64_t nanoseconds_per_work;
+    // Whether the clock, when last read, was past the engine's time.
+    bool late;
 };
 
 // Reading the clock takes some 20 ns; a unit of work takes 4 to 30 ns on
@@ -139,6 +189,7 @@ bool out_of_time(engine& e, std::size_t coming) {
     }
     e.clock_work = done;
     const std::int64_t elapsed = elapsed_nanoseconds(e);
+    e.late = elapsed > e.limits.nanoseconds;
     e.nanoseconds_per_work = std::max<std::int64_t>(
         1, elapsed / static_cast<std::int64_t>(std::max<std::size_t>(done, 1)));
     const auto ahead = static_cast<double>(coming) * static_cast<double>(e.nanoseconds_per_work);
@@ -201,8 +252,18 @@ rates next_rates(engine& e) {
 // A feasible total: `best` if it is larger, and what a better set must
 // then exceed.
 void set_best(engine& e, std::int64_t total) {
+    if (total > e.best) {
+        // A better total can make the count bound decisive: no rest.
+        e.counts_in_use = true;
+        e.count_rest = 0;
+    }
     e.best = std::max(e.best, total);
-    e.to_beat = e.best + e.unit - 1;
+    const std::int64_t beaten = std::max(e.best, e.floor);
+    // The largest multiple of the unit that is at most `beaten`, less one,
+    // plus the unit: a set of a larger total is a multiple of the unit
+    // above `beaten`. Totals and floors lie within 2^62 in size.
+    const std::int64_t below = beaten >= 0 ? beaten / e.unit : -((-beaten + e.unit - 1) / e.unit);
+    e.to_beat = (below + 1) * e.unit - 1;
 }
 
 void update_count_term(engine& e) {
@@ -217,7 +278,11 @@ void update_count_term(engine& e) {
 // shift times how far its count may still change (count_bound.hpp).
 inline std::int64_t count_gain(const engine& e, std::int64_t count, std::int64_t room) {
     std::int64_t gain = e.count_term - e.counts.shift * count;
-    if (e.counts.shift > 0 && e.counts.step_weight > 0) {
+    // The room limits the count only where it holds fewer than the items
+    // the set may still gain, most_items - count (gain = shift times that):
+    // the division is left to those steps.
+    if (e.counts.shift > 0 && e.counts.step_weight > 0 &&
+        room < (e.counts.most_items - count) * e.counts.step_weight) {
         // floor(room / step_weight), rounded down for a negative room too,
         // and no fewer than the step's own items: a set cannot lose more,
         // and the product then stays within 64 bits.
@@ -228,9 +293,35 @@ inline std::int64_t count_gain(const engine& e, std::int64_t count, std::int64_t
     return gain;
 }
 
+// The tests of a run for one kind of set (lagrange_bound.hpp), kept out of
+// the merge's loop, which they would slow where no kind is searched.
+[[gnu::noinline]] bool may_hold_better(const engine& e, step s, std::int64_t room) {
+    // A set of at least `fewest_items` items: a step that cannot reach
+    // that many, by the room it has (count_bound.hpp), holds none.
+    if (e.fewest_items > 0 && e.counts.step_weight > 0) {
+        const std::int64_t weight = e.counts.step_weight;
+        const std::int64_t more = room >= 0 ? room / weight : -((-room + weight - 1) / weight);
+        if (s.count + more < e.fewest_items) {
+            return false;
+        }
+    }
+    if (e.lagrange.active && !may_beat_counted(e.lagrange, e.capacity, s.total, s.count, s.weight,
+                                               e.open_gains, e.to_beat)) {
+        return false;
+    }
+    return true;
+}
+
+// How many steps the count bound was held to, and how many it dropped.
+struct count_tally {
+    std::size_t checked;
+    std::size_t dropped;
+};
+
 // Appends `s` to `out` when no earlier step dominates it (`highest` is the
 // largest total before it in weight order) and its bound may beat `best`.
-inline step* emit(step* out, step s, std::int64_t& highest, const engine& e, const rates& r) {
+[[gnu::always_inline]] inline step* emit(step* out, step s, std::int64_t& highest, const engine& e,
+                                         const rates& r, count_tally& tally) {
     if (s.total <= highest) {
         return out;
     }
@@ -239,8 +330,15 @@ inline step* emit(step* out, step s, std::int64_t& highest, const engine& e, con
     if (!may_beat(room, s.total, e.to_beat, room >= 0 ? r.add : r.remove)) {
         return out;
     }
-    if (e.counts.active && !may_beat(room, s.total + count_gain(e, s.count, room), e.to_beat,
-                                     room >= 0 ? e.counts.add_rate : e.counts.remove_rate)) {
+    if (e.counts.active && e.counts_in_use) {
+        ++tally.checked;
+        if (!may_beat(room, s.total + count_gain(e, s.count, room), e.to_beat,
+                      room >= 0 ? e.counts.add_rate : e.counts.remove_rate)) {
+            ++tally.dropped;
+            return out;
+        }
+    }
+    if ((e.fewest_items > 0 || e.lagrange.active) && !may_hold_better(e, s, room)) {
         return out;
     }
     *out++ = s;
@@ -273,6 +371,7 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total,
     }
     update_count_term(e);
     const rates r = next_rates(e);
+    count_tally tally{0, 0};
     if (e.next.size() < 2 * m) {
         e.next.resize(2 * m);
     }
@@ -286,22 +385,24 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total,
                          shifted->count + shift_count};
         if (kept->weight < moved.weight ||
             (kept->weight == moved.weight && kept->total >= moved.total)) {
-            out = emit(out, *kept++, highest, e, r);
+            out = emit(out, *kept++, highest, e, r, tally);
         } else {
-            out = emit(out, moved, highest, e, r);
+            out = emit(out, moved, highest, e, r, tally);
             ++shifted;
         }
     }
     for (; kept != end; ++kept) {
-        out = emit(out, *kept, highest, e, r);
+        out = emit(out, *kept, highest, e, r, tally);
     }
     for (; shifted != end; ++shifted) {
         out = emit(out,
                    {shifted->weight + shift_weight, shifted->total + shift_total,
                     shifted->count + shift_count},
-                   highest, e, r);
+                   highest, e, r, tally);
     }
     const auto count = static_cast<std::size_t>(out - e.next.data());
+    e.count_checked += tally.checked;
+    e.count_dropped += tally.dropped;
     std::swap(e.row, e.next);
     e.row_size = count;
     return true;
@@ -312,56 +413,199 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total,
 void prune(engine& e) {
     update_count_term(e);
     const rates r = next_rates(e);
+    count_tally tally{0, 0};
     e.work += e.row_size;
     step* out = e.row.data();
     std::int64_t highest = std::numeric_limits<std::int64_t>::min();
     for (std::size_t i = 0; i < e.row_size; ++i) {
-        out = emit(out, e.row[i], highest, e, r);
+        out = emit(out, e.row[i], highest, e, r, tally);
     }
     e.row_size = static_cast<std::size_t>(out - e.row.data());
 }
 
-}  // namespace
+// How a run of the engine ended: with the best total of its instance (or
+// the proof that none beats its floor), out of its limits, or early, with
+// multipliers of the bound that prices the count that say a run of its own
+// should start over with it.
+enum class run_end { solved, out_of_limits, priced };
 
-steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32_t> values,
-                               std::span<const std::int32_t> weights, steps_limits limits) {
-    const std::size_t n = values.size();
+// An instance with some items' choice made: the items still open, the
+// capacity they leave, and the value of the items taken.
+struct reduced_instance {
+    std::vector<step_item> items;
+    std::int64_t capacity;
+    std::int64_t taken;
+    std::int64_t taken_count;
+};
+
+struct run_result {
+    run_end end;
+    std::int64_t best;
+    // When priced: kinds of sets that together cover every set, each with
+    // its bound (lagrange_bound.hpp).
+    std::vector<counted_kind> bounds;
+    // When priced: the instance with the items that the fixing test of the
+    // greedy set decides taken out, which the multipliers are for.
+    reduced_instance base;
+};
+
+// What a run is asked: the totals it need not find (at most `floor`), the
+// multipliers of the bound that prices the count (inactive: none), and
+// whether it may stop early to have them found.
+struct run_setup {
+    std::int64_t floor;
+    lagrange_bound multipliers;
+    bool may_price;
+};
+
+// A run prices the count when its limits say (steps_limits), and where it
+// can afford the pricing's most cost, in units of work an item: at the
+// limits' defaults, at most a fifth more than the run has done.
+constexpr std::size_t priced_cost = 400;
+// It splits the sets into kinds where the kinds' bounds leave at most this
+// share of the gap that the linear relaxation leaves above `best`.
+constexpr std::int64_t priced_gain = 4;
+
+// Takes out the gain of an item that the core has reached from the open
+// gains: it is now done, whether merged or kept in its greedy choice.
+void close_gain(engine& e, step_item item, bool held) {
+    if (e.lagrange.active) {
+        e.open_gains -= open_gain(e.lagrange, item, held);
+    }
+}
+
+// Whether `item`, which the core has reached on the side `held` says, was
+// done out of order; then it is done already, and no longer waits. An
+// equal item on the same side stands for it (either may be the one done),
+// but not one on the other side, whose choice in the greedy set differs.
+bool done_early(engine& e, step_item item, bool held) {
+    const auto match = std::find_if(e.pulled.begin(), e.pulled.end(), [&](pulled_item p) {
+        return p.held == held && p.item.value == item.value && p.item.weight == item.weight;
+    });
+    if (match == e.pulled.end()) {
+        return false;
+    }
+    e.pulled.erase(match);
+    return true;
+}
+
+// The count bound rests for this many aimings where, held to at least
+// `count_sample` steps since the last one, it dropped fewer than one in
+// `count_use` of them.
+constexpr std::size_t count_rest_aims = 3;
+constexpr std::size_t count_sample = 4096;
+constexpr std::size_t count_use = 32;
+
+// Whether `coming` more units of work stay within the engine's limits: a
+// step that the engine may leave out, as it may aiming the count bound
+// again (the last aim's bound holds on: the items open only become fewer)
+// or pricing the count, is taken only where they do.
+bool affordable(engine& e, std::size_t coming) {
+    return e.order.work + e.work + coming <= e.limits.work && !out_of_time(e, coming);
+}
+
+// The most an aiming of the count bound costs, in units of work an item: a
+// pass over the items and one over the open ones for each shift tried.
+constexpr std::size_t aim_cost = 72;
+
+// Aims the count bound at the items still open (count_bound.hpp), and
+// counts the work it took.
+void aim(engine& e, const greedy_fix& greedy) {
+    if (e.count_rest > 0) {
+        --e.count_rest;
+        e.counts_in_use = e.count_rest == 0;
+    } else if (e.count_checked >= count_sample && e.count_dropped * count_use < e.count_checked) {
+        e.counts_in_use = false;
+        e.count_rest = count_rest_aims;
+    }
+    e.count_checked = 0;
+    e.count_dropped = 0;
+    const std::size_t before = e.counts.work;
+    aim_count_bound(e.counts, e.order, {e.removed, e.added, greedy, e.pulled}, e.to_beat);
+    e.last_aim_work = e.counts.work - before;
+    e.work += e.last_aim_work;
+}
+
+// The count bound is aimed again once the merges since it was last aimed
+// have cost this many times as much as aiming it did: at most a sixteenth
+// more work, for bounds that follow the open items as the core moves on.
+constexpr std::size_t aim_spacing = 16;
+
+// The most items a run does out of order, each of which may double the row.
+constexpr std::size_t most_pulled = 8;
+
+// Whether the core may keep `item` in its greedy choice without a merge:
+// the fixing test of the greedy set, or, with the count priced, that of
+// its reduced cost, where it fixes the item in its greedy choice.
+bool kept_greedy(const engine& e, const greedy_fix& greedy, step_item item, bool held) {
+    if (!may_change(greedy, item.weight, item.value, !held, e.to_beat)) {
+        return true;
+    }
+    return e.lagrange.active && fixed_by_cost(e.lagrange, item, e.to_beat) &&
+           (reduced_cost(e.lagrange, item) > 0) == held;
+}
+
+// The engine on `items` within `capacity`: its best total, and where that
+// is at most setup.floor, the proof that no set totals more than the floor.
+// Its work is counted on from `work`, against `limits` as a whole, and its
+// time from `start`.
+run_result run(std::vector<step_item> items, std::int64_t capacity, const run_setup& setup,
+               steps_limits limits, std::chrono::steady_clock::time_point start,
+               std::size_t& work) {
+    const std::size_t n = items.size();
     std::int64_t total_weight = 0;
     std::int64_t value_sum = 0;
     std::int64_t unit = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        total_weight += weights[i];
-        value_sum += values[i];
-        unit = std::gcd(unit, std::int64_t{values[i]});
+    for (const step_item it : items) {
+        total_weight += it.weight;
+        value_sum += it.value;
+        unit = std::gcd(unit, std::int64_t{it.value});
     }
     if (total_weight <= capacity) {
-        return {true, value_sum, 0};
+        return {run_end::solved, value_sum, {}, {}};
     }
-    engine e{capacity, {}, 0, unit, 0,  {}, {}, 0,
-             limits,   0,  0, 0,    {}, 0,  0,  std::chrono::steady_clock::now(),
-             0,        1};
-    e.order.items.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        e.order.items[i] = {values[i], weights[i]};
-    }
+    engine e{capacity, {},   0, unit, setup.floor, 0,  {}, {}, 0, limits, work,  0, 0, {},   0,
+             0,        true, 0, 0,    0,           {}, {}, 0,  0, 0,      start, 0, 1, false};
+    e.order.items = std::move(items);
+    const auto ended = [&](run_end end) {
+        work = e.order.work + e.work;
+        return run_result{end, e.best, {}, {}};
+    };
     const break_point b = find_break(e.order, capacity);
-    const std::vector<step_item>& items = e.order.items;
-    const greedy_fix greedy{capacity - b.weight_before, b.value_before, rate_of(items[b.index])};
+    const std::vector<step_item>& order = e.order.items;
+    const greedy_fix greedy{capacity - b.weight_before, b.value_before, rate_of(order[b.index])};
 
     // A first feasible total: the greedy set, then every later item that
     // still fits, in whatever order they lie.
     std::int64_t room = capacity - b.weight_before;
     std::int64_t first = b.value_before;
     for (std::size_t i = b.index + 1; i < n; ++i) {
-        if (items[i].weight <= room) {
-            room -= items[i].weight;
-            first += items[i].value;
+        if (order[i].weight <= room) {
+            room -= order[i].weight;
+            first += order[i].value;
         }
     }
     set_best(e, first);
 
-    e.counts =
-        make_count_bound(e.order, b.index, capacity, b.weight_before, b.value_before, e.to_beat);
+    e.removed = b.index;
+    e.added = b.index;
+    e.counts = make_count_bound(e.order, capacity);
+    e.work += 2 * n;
+    if (affordable(e, aim_cost * n)) {
+        aim(e, greedy);
+    }
+    std::size_t aimed_work = e.work;
+    if (setup.multipliers.active) {
+        e.lagrange =
+            with_multipliers(setup.multipliers, order, capacity, setup.multipliers.count_limit);
+        if (e.lagrange.at_least) {
+            e.fewest_items = e.lagrange.count_limit;
+        }
+        e.work += 2 * n;
+        for (std::size_t i = 0; i < n; ++i) {
+            e.open_gains += open_gain(e.lagrange, order[i], i < b.index);
+        }
+    }
     // Room for the most steps the row can have, taken at once: only the pages
     // written are ever backed. Steps have distinct weights, from 0 to the
     // total weight, and n items make at most 2^n sets; the limits and a few
@@ -375,19 +619,22 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
     e.row_size = 1;
     e.removed = b.index;
     e.added = b.index;
+    bool priced = !setup.may_price;
     while (e.row_size > 0 && (e.added < n || e.removed > 0)) {
-        if (e.order.work + e.work > limits.work || out_of_time(e, 0)) {
-            return {false, 0, e.order.work + e.work};
+        if (e.order.work + e.work > limits.work || e.late || out_of_time(e, 0)) {
+            return ended(run_end::out_of_limits);
         }
         // Whether the last item was fixed, so that the bounds of the row have
         // not yet seen the rates move past it.
         bool stale = false;
         if (e.added < n) {
             next_rates(e);
-            const step_item item = items[e.added++];
-            if (may_change(greedy, item.weight, item.value, true, e.to_beat)) {
+            const step_item item = order[e.added++];
+            if (done_early(e, item, false)) {
+                stale = true;
+            } else if (close_gain(e, item, false), !kept_greedy(e, greedy, item, false)) {
                 if (!merge(e, item.weight, item.value, 1)) {
-                    return {false, 0, e.order.work + e.work};
+                    return ended(run_end::out_of_limits);
                 }
             } else {
                 stale = true;
@@ -395,15 +642,42 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
         }
         if (e.removed > 0) {
             next_rates(e);
-            const step_item item = items[--e.removed];
-            if (may_change(greedy, item.weight, item.value, false, e.to_beat)) {
+            const step_item item = order[--e.removed];
+            if (done_early(e, item, true)) {
+                stale = true;
+            } else if (close_gain(e, item, true), !kept_greedy(e, greedy, item, true)) {
                 if (!merge(e, -std::int64_t{item.weight}, -std::int64_t{item.value}, -1)) {
-                    return {false, 0, e.order.work + e.work};
+                    return ended(run_end::out_of_limits);
                 }
                 stale = false;
             } else {
                 stale = true;
             }
+        }
+        // The count bound, aimed again at the items still open once the
+        // merges since it was last aimed have cost as much as aiming it.
+        if (e.work - aimed_work >= aim_spacing * e.last_aim_work &&
+            affordable(e, (aim_cost + 4) * n)) {
+            aim(e, greedy);
+            if ((!e.counts.active || e.counts.step_weight == 0) && e.pulled.size() < most_pulled) {
+                const std::vector<pulled_item> out =
+                    items_out_of_line(e.order, {e.removed, e.added, greedy, e.pulled}, e.to_beat,
+                                      most_pulled - e.pulled.size());
+                e.work += 4 * n;
+                e.last_aim_work += 4 * n;
+                for (const pulled_item p : out) {
+                    close_gain(e, p.item, p.held);
+                    e.pulled.push_back(p);
+                    const std::int64_t sign = p.held ? -1 : 1;
+                    if (!merge(e, sign * p.item.weight, sign * p.item.value, sign)) {
+                        return ended(run_end::out_of_limits);
+                    }
+                }
+                if (!out.empty()) {
+                    aim(e, greedy);
+                }
+            }
+            aimed_work = e.work;
         }
         if (stale) {
             prune(e);
@@ -425,13 +699,204 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
                                  ? std::numeric_limits<std::size_t>::max()
                                  : e.work + left);
                 set_best(
-                    e, best_by_exchanges(items, b.index, capacity, b.weight_before, b.value_before,
+                    e, best_by_exchanges(order, b.index, capacity, b.weight_before, b.value_before,
                                          e.best, sample, e.exchanges, work_limit, e.work));
                 ++e.exchanges;
             } else {
                 e.exchanges = exchange_rounds;
             }
         }
+        if (!priced && e.row_size >= limits.priced_row && e.work >= limits.priced_work * n &&
+            affordable(e, priced_cost * n)) {
+            priced = true;
+            // The items the greedy set's fixing test decides against `best`
+            // keep their choice in every better set: out of the instance.
+            reduced_instance base{{}, capacity, 0, 0};
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool held = i < b.index;
+                if (may_change(greedy, order[i].weight, order[i].value, !held, e.to_beat)) {
+                    base.items.push_back(order[i]);
+                } else if (held) {
+                    base.capacity -= order[i].weight;
+                    base.taken += order[i].value;
+                    ++base.taken_count;
+                }
+            }
+            std::erase_if(base.items, [&](step_item it) { return it.weight > base.capacity; });
+            e.work += 2 * n;
+            std::int64_t linear = 0;
+            std::vector<counted_kind> bounds =
+                make_lagrange_bounds(base.items, base.capacity,
+                                     most_items_fitting(base.items, base.capacity), linear, e.work);
+            // Pricing the count pays where it closes most of the gap that
+            // the linear relaxation leaves above `best`: then searches
+            // with floors near each kind's largest total are short. Else
+            // the run goes on as it is.
+            std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+            for (const counted_kind& k : bounds) {
+                highest = std::min(highest, static_cast<std::int64_t>(k.bound.whole / k.bound.q));
+            }
+            if ((highest + base.taken - e.best) * priced_gain > linear + base.taken - e.best) {
+                bounds.clear();
+            }
+            if (!bounds.empty()) {
+                work = e.order.work + e.work;
+                return {run_end::priced, e.best, std::move(bounds), std::move(base)};
+            }
+        }
     }
-    return {true, e.best, e.order.work + e.work};
+    return ended(run_end::solved);
+}
+
+// Fixes every item whose reduced cost decides it for every set totalling
+// more than `to_beat` (lagrange_bound.hpp): such sets take exactly the
+// items fixed in, leave those fixed out, and choose among the rest within
+// the capacity those taken leave; an item heavier than that is in none.
+// Where the taken items alone weigh more than the capacity, no such set
+// exists: the capacity left is negative.
+reduced_instance fixed_by(const lagrange_bound& bound, std::span<const step_item> items,
+                          std::int64_t capacity, std::int64_t to_beat) {
+    reduced_instance reduced{{}, capacity, 0, 0};
+    for (const step_item it : items) {
+        if (!fixed_by_cost(bound, it, to_beat)) {
+            reduced.items.push_back(it);
+        } else if (reduced_cost(bound, it) > 0) {
+            reduced.capacity -= it.weight;
+            reduced.taken += it.value;
+            ++reduced.taken_count;
+        }
+    }
+    std::erase_if(reduced.items, [&](step_item it) { return it.weight > reduced.capacity; });
+    return reduced;
+}
+
+// How deep runs for kinds of sets nest: a run for one kind prices its own
+// instance again, whose items the bound has fixed, and splits it anew.
+constexpr int most_depth = 3;
+
+// The best total of `items` within `capacity`, or the proof that no set
+// totals more than `floor`: a run of the engine that, once its row is long,
+// may split the sets by their count into kinds, each bounded and searched
+// on its own (lagrange_bound.hpp). `work` counts on across every run, against
+// `limits` as a whole, and their time runs from `start`.
+run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64_t floor,
+                 const lagrange_bound& multipliers, int depth, steps_limits limits,
+                 std::chrono::steady_clock::time_point start, std::size_t& work) {
+    run_result first =
+        run(items, capacity, {floor, multipliers, depth < most_depth}, limits, start, work);
+    if (first.end != run_end::priced) {
+        return first;
+    }
+    const std::size_t n = items.size();
+    // From here on, each kind of set (by its count) that a bound covers is
+    // searched on its own, in the instance whose items the greedy set's
+    // fixing test left open (`base`): no better set changes the others.
+    const reduced_instance& base = first.base;
+    std::int64_t unit = 0;
+    for (const step_item it : items) {
+        unit = std::gcd(unit, std::int64_t{it.value});
+    }
+    std::int64_t best = first.best;
+    struct kind {
+        lagrange_bound bound;
+        // The items of `base` that a set of the kind may hold.
+        std::vector<step_item> items;
+        // The largest total of a set of this kind: whole / q, in the whole
+        // instance, a multiple of the unit.
+        std::int64_t highest;
+        bool settled;
+        // Whether the levels have stopped fixing items for this kind.
+        bool leveled;
+    };
+    std::vector<kind> kinds;
+    for (const counted_kind& c : first.bounds) {
+        kinds.push_back(
+            {c.bound, c.items,
+             (static_cast<std::int64_t>(c.bound.whole / c.bound.q) + base.taken) / unit * unit,
+             false, false});
+    }
+    // A run for one kind of set, that need find no total at most `level`:
+    // the items its bound fixes for every set of the kind that beats both
+    // `best` and the level are taken out of the instance, and the rest is
+    // solved on its own. It ends with the best total of the sets it
+    // considers, or the proof that no set of the kind beats them; where
+    // `best` (or the floor) is then no less than the level, the kind is
+    // settled.
+    const auto search = [&](kind& k, std::int64_t level) {
+        const std::int64_t beaten = std::max({level, best, floor});
+        if (k.highest > beaten) {
+            const std::int64_t to_beat = (beaten / unit + 1) * unit - 1;
+            reduced_instance reduced =
+                fixed_by(k.bound, k.items, base.capacity, to_beat - base.taken);
+            work += 2 * n;
+            const std::int64_t count_limit = k.bound.count_limit - reduced.taken_count;
+            // A level whose bound fixes few items is no shorter than the
+            // search at `best` itself: the levels below it are skipped.
+            if (level > std::max(best, floor) && reduced.items.size() * 4 > k.items.size() * 3) {
+                k.leveled = true;
+                return true;
+            }
+            // Where the items fixed in weigh more than the capacity, or are
+            // more than a set of the kind holds, no set of the kind beats
+            // `beaten`.
+            if (reduced.capacity >= 0 && (k.bound.at_least || count_limit >= 0)) {
+                const std::int64_t offset = base.taken + reduced.taken;
+                // Pricing again pays only where the bound has fixed many
+                // items: else the kinds would come out as they are.
+                const int next_depth =
+                    reduced.items.size() * 4 <= k.items.size() * 3 ? depth + 1 : most_depth;
+                lagrange_bound kind_multipliers = k.bound;
+                kind_multipliers.count_limit = count_limit;
+                const run_result result =
+                    solve(std::move(reduced.items), reduced.capacity, beaten - offset,
+                          kind_multipliers, next_depth, limits, start, work);
+                if (result.end != run_end::solved) {
+                    return false;
+                }
+                best = std::max(best, result.best + offset);
+            }
+        }
+        k.settled = std::max(best, floor) >= beaten;
+        return true;
+    };
+    // Levels falling from each kind's largest total, by a unit, two, four
+    // and so on: a kind settles as soon as a run finds a set above its
+    // level, and most are settled by the first levels.
+    for (std::int64_t below = unit;; below *= 2) {
+        bool more = false;
+        for (kind& k : kinds) {
+            const std::int64_t level = k.highest - below;
+            if (k.settled || k.leveled || level <= std::max(best, floor)) {
+                continue;
+            }
+            more = true;
+            if (!search(k, level)) {
+                return {run_end::out_of_limits, best, {}, {}};
+            }
+        }
+        if (!more) {
+            break;
+        }
+    }
+    for (kind& k : kinds) {
+        if (!k.settled && !search(k, std::max(best, floor))) {
+            return {run_end::out_of_limits, best, {}, {}};
+        }
+    }
+    return {run_end::solved, best, {}, {}};
+}
+
+}  // namespace
+
+steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32_t> values,
+                               std::span<const std::int32_t> weights, steps_limits limits) {
+    const std::size_t n = values.size();
+    std::vector<step_item> items(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        items[i] = {values[i], weights[i]};
+    }
+    std::size_t work = 0;
+    const run_result result = solve(std::move(items), capacity, -1, {}, 0, limits,
+                                    std::chrono::steady_clock::now(), work);
+    return {result.end == run_end::solved, result.best, work};
 }

@@ -16,6 +16,13 @@ struct steps_limits {
     std::size_t work;
     std::size_t steps;
     std::int64_t nanoseconds = std::numeric_limits<std::int64_t>::max();
+    // When a run first prices the count of items a set holds, and may split
+    // the sets by it: once its row holds `priced_row` steps and it has done
+    // `priced_work` units of work an item. Shorter rows finish sooner than
+    // the pricing would (it costs some 200 to 300 units an item); tests
+    // lower both to reach it on small instances.
+    std::size_t priced_row = 1024;
+    std::size_t priced_work = 2048;
 };
 
 // Either the best total, or that the limits ran out first; and the work it
