@@ -112,7 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      : budget_bits % 3 == 1
                                          ? static_cast<std::int64_t>(budget) << 6
                                          : std::numeric_limits<std::int64_t>::max();
-    const steps_limits limits{budget, budget, nanoseconds};
+    steps_limits limits{budget, budget, nanoseconds};
+    // Pricing the count of items from the first step on (odd capacities),
+    // or where a long row calls for it.
+    if (capacity % 2 != 0) {
+        limits.priced_row = 1;
+        limits.priced_work = 0;
+    }
     const std::int64_t handed_over = best_total_within(limits, capacity, values, weights);
     if (handed_over != expected) {
         std::cerr << "steps within " << budget << ": " << handed_over << ", the plain sweep "

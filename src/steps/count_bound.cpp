@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <numeric>
 
 #include "bound.hpp"
 
@@ -82,12 +83,47 @@ std::int64_t line_shift(const std::vector<step_item>& items, const std::vector<s
     return static_cast<std::int64_t>(line + (line < 0 ? -0.5 : 0.5));
 }
 
+// The fewest items whose values add up to more than `total` (more than
+// there are where none do): the largest values, found by selection in
+// linear expected time rather than a sort.
+std::int64_t fewest_items_above(const std::vector<step_item>& items, std::int64_t total) {
+    std::vector<std::int32_t> values(items.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = items[i].value;
+    }
+    std::size_t low = 0;
+    std::size_t high = values.size();
+    std::int64_t left = total;
+    std::int64_t count = 0;
+    // Invariant: the values of [0, low) are the `count` largest, and add up
+    // to total - left, at most `total`.
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        std::nth_element(values.begin() + static_cast<std::ptrdiff_t>(low),
+                         values.begin() + static_cast<std::ptrdiff_t>(middle),
+                         values.begin() + static_cast<std::ptrdiff_t>(high), std::greater<>());
+        std::int64_t sum = 0;
+        for (std::size_t i = low; i <= middle; ++i) {
+            sum += values[i];
+        }
+        if (sum <= left) {
+            left -= sum;
+            count += static_cast<std::int64_t>(middle - low + 1);
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    // The `count` largest values add up to at most `total`: a set of more
+    // holds one more at least.
+    return count + 1;
+}
+
 }  // namespace
 
-count_bound make_count_bound(const item_order& order, std::int64_t capacity) {
-    count_bound bound{false, 0, no_rate, nothing_removable, 0, 0, 0, {}};
-    bound.most_items = most_items_fitting(order.items, capacity);
-    return bound;
+count_bound make_count_bound(std::int64_t capacity) {
+    // The most items that fit are found once a positive shift needs them.
+    return {false, 0, no_rate, nothing_removable, -1, 0, 0, 0, -1, capacity, false};
 }
 
 // The rates of the open items at `shift`: the highest to add and the lowest
@@ -118,7 +154,7 @@ bool in_order(const open_rates& r) {
 }
 
 void aim_count_bound(count_bound& bound, const item_order& order, const count_span& span,
-                     std::int64_t best) {
+                     std::int64_t best, std::size_t work_limit) {
     bound.active = false;
     const std::vector<step_item>& items = order.items;
     const std::size_t n = items.size();
@@ -143,8 +179,19 @@ void aim_count_bound(count_bound& bound, const item_order& order, const count_sp
     // constant puts the rates out of order, it is the one taken. It is
     // found by halving.
     const bool apart = heaviest_removed <= lightest_added;
-    std::int64_t low = line_shift(items, open);
+    // The first aiming takes the line through all the items: a line
+    // through the open ones alone, before the core has narrowed them,
+    // follows the few items nearest the break, and puts the rates in order
+    // where counting items is of no use.
     std::size_t work = n + 2 * open.size();
+    std::vector<std::size_t> all;
+    if (!bound.aimed) {
+        all.resize(n);
+        std::iota(all.begin(), all.end(), std::size_t{0});
+        work += n;
+    }
+    bound.aimed = true;
+    std::int64_t low = line_shift(items, all.empty() ? open : all);
     bool ordered = in_order(rates_at(items, open, span.added, low));
     if (apart && (!ordered || low > 0)) {
         // The last aiming's shift, where it is still in order, is a start
@@ -154,7 +201,11 @@ void aim_count_bound(count_bound& bound, const item_order& order, const count_sp
             ordered = in_order(rates_at(items, open, span.added, low));
             work += open.size();
         }
-        if (!ordered) {
+        // From the lowest, the search takes some 40 passes: only where the
+        // limit leaves room for them all.
+        bool from_lowest = false;
+        if (!ordered && work + 40 * open.size() <= work_limit) {
+            from_lowest = true;
             low = -std::int64_t{2147483647};
             ordered = in_order(rates_at(items, open, span.added, low));
             work += open.size();
@@ -162,7 +213,9 @@ void aim_count_bound(count_bound& bound, const item_order& order, const count_sp
         // Steps doubling from the low end find the high end, so that a
         // largest shift near the line's costs few tries.
         std::int64_t high = 2147483647;
-        for (std::int64_t step = 1; ordered && low + step < high; step *= 2) {
+        // Any shift in order serves: the search ends where its work would
+        // pass the limit, with the largest found so far.
+        for (std::int64_t step = 1; ordered && low + step < high && work <= work_limit; step *= 2) {
             work += open.size();
             if (!in_order(rates_at(items, open, span.added, low + step))) {
                 high = low + step;
@@ -170,10 +223,15 @@ void aim_count_bound(count_bound& bound, const item_order& order, const count_sp
             }
             low += step;
         }
-        while (ordered && high - low > 1) {
+        while (ordered && high - low > 1 && work <= work_limit) {
             const std::int64_t middle = low + (high - low) / 2;
             (in_order(rates_at(items, open, span.added, middle)) ? low : high) = middle;
             work += open.size();
+        }
+        // A shift found from the lowest that is not positive counts items
+        // by a line the values do not lie near: of no use.
+        if (from_lowest && low <= 0) {
+            ordered = false;
         }
     }
     bound.work += work;
@@ -185,18 +243,15 @@ void aim_count_bound(count_bound& bound, const item_order& order, const count_sp
         return;
     }
     const open_rates rates = rates_at(items, open, span.added, bound.shift);
-    if (bound.shift < 0 && bound.largest_sums.empty()) {
-        std::vector<std::int32_t> values(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            values[i] = items[i].value;
+    if (bound.shift < 0) {
+        if (bound.fewest_above != best) {
+            bound.fewest_items = fewest_items_above(items, best);
+            bound.fewest_above = best;
+            bound.work += 3 * n;
         }
-        std::sort(values.begin(), values.end(), std::greater<>());
-        bound.largest_sums.resize(n + 1);
-        bound.largest_sums[0] = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            bound.largest_sums[i + 1] = bound.largest_sums[i] + values[i];
-        }
-        bound.work += 2 * n;
+    } else if (bound.most_items < 0) {
+        bound.most_items = most_items_fitting(items, bound.capacity);
+        bound.work += 3 * n;
     }
     bound.add_rate = rates.add;
     bound.remove_rate = rates.remove;
@@ -207,11 +262,6 @@ void aim_count_bound(count_bound& bound, const item_order& order, const count_sp
     }
     bound.step_weight = apart ? lightest_added : 0;
     bound.active = true;
-}
-
-std::int64_t fewest_items_beating(const count_bound& bound, std::int64_t best) {
-    const auto first = std::upper_bound(bound.largest_sums.begin(), bound.largest_sums.end(), best);
-    return static_cast<std::int64_t>(first - bound.largest_sums.begin());
 }
 
 std::vector<pulled_item> items_out_of_line(const item_order& order, const count_span& span,

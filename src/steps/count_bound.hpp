@@ -48,18 +48,24 @@ struct count_bound {
     std::int64_t shift;
     exact_rate add_rate;     // max(add rate, 0): at least 0
     exact_rate remove_rate;  // at least add_rate
+    // The most items that fit `capacity`, -1 until a positive shift needs
+    // them.
     std::int64_t most_items;
     // 0 where the weights of the two sides overlap.
     std::int64_t step_weight;
     // The work of aiming it so far, in the units of the step engine.
     std::size_t work;
-    // sums[k] = the total of the k largest values, when shift < 0.
-    std::vector<std::int64_t> largest_sums;
+    // When shift < 0: the fewest items whose values add up to more than
+    // `fewest_above`, the `best` of the last aiming that needed them (-1
+    // before); `best` only rises, so every set that beats it later holds
+    // as many at least.
+    std::int64_t fewest_items;
+    std::int64_t fewest_above;
+    std::int64_t capacity;
+    // Whether it has been aimed before.
+    bool aimed;
 };
 
-// Which items of `order` are still open: those of [removed, added) are
-// done, and of the others those that the fixing test of `greedy` decides
-// are not.
 // An item to be done out of order, and whether the greedy set holds it
 // (then it is to be removed, else added).
 struct pulled_item {
@@ -67,6 +73,9 @@ struct pulled_item {
     bool held;
 };
 
+// Which items of `order` are still open: those of [removed, added) are
+// done, and of the others those that the fixing test of `greedy` decides
+// are not.
 struct count_span {
     std::size_t removed;
     std::size_t added;
@@ -81,9 +90,8 @@ struct count_span {
 std::vector<pulled_item> items_out_of_line(const item_order& order, const count_span& span,
                                            std::int64_t best, std::size_t most);
 
-// The bound for the items of `order` within `capacity`, inactive until it
-// is aimed: the most items that fit, and the sums of the largest values.
-count_bound make_count_bound(const item_order& order, std::int64_t capacity);
+// The bound for items within `capacity`, inactive until it is aimed.
+count_bound make_count_bound(std::int64_t capacity);
 
 // Aims the bound at the items still open against `best`: the shift, the
 // rates and the step weight over them. The fewer items are open, the
@@ -91,9 +99,7 @@ count_bound make_count_bound(const item_order& order, std::int64_t capacity);
 // aims it again as its core moves on. Inactive when no shift gives rates
 // in the right order, or the shift is 0 (then it is never tighter than
 // the plain bound).
+// The search for the shift takes at most about `work_limit` units of work
+// (a unit an item and pass) once the items are gathered.
 void aim_count_bound(count_bound& bound, const item_order& order, const count_span& span,
-                     std::int64_t best);
-
-// The fewest items that a set beating `best` must hold, given the sums of
-// the largest values; more than there are items when none can.
-std::int64_t fewest_items_beating(const count_bound& bound, std::int64_t best);
+                     std::int64_t best, std::size_t work_limit);

@@ -269,8 +269,7 @@ void set_best(engine& e, std::int64_t total) {
 void update_count_term(engine& e) {
     if (e.counts.active) {
         e.count_term =
-            e.counts.shift *
-            (e.counts.shift >= 0 ? e.counts.most_items : fewest_items_beating(e.counts, e.to_beat));
+            e.counts.shift * (e.counts.shift >= 0 ? e.counts.most_items : e.counts.fewest_items);
     }
 }
 
@@ -293,6 +292,25 @@ inline std::int64_t count_gain(const engine& e, std::int64_t count, std::int64_t
     return gain;
 }
 
+// How many steps the count bound was held to, and how many it dropped.
+struct count_tally {
+    std::size_t checked;
+    std::size_t dropped;
+};
+
+// The count bound's test of a step, tallied; kept out of the merge's loop,
+// which it would slow where the bound is not in use.
+[[gnu::noinline]] bool count_may_beat(const engine& e, step s, std::int64_t room,
+                                      count_tally& tally) {
+    ++tally.checked;
+    if (!may_beat(room, s.total + count_gain(e, s.count, room), e.to_beat,
+                  room >= 0 ? e.counts.add_rate : e.counts.remove_rate)) {
+        ++tally.dropped;
+        return false;
+    }
+    return true;
+}
+
 // The tests of a run for one kind of set (lagrange_bound.hpp), kept out of
 // the merge's loop, which they would slow where no kind is searched.
 [[gnu::noinline]] bool may_hold_better(const engine& e, step s, std::int64_t room) {
@@ -312,11 +330,12 @@ inline std::int64_t count_gain(const engine& e, std::int64_t count, std::int64_t
     return true;
 }
 
-// How many steps the count bound was held to, and how many it dropped.
-struct count_tally {
-    std::size_t checked;
-    std::size_t dropped;
-};
+// The count bound rests for this many aimings (or until `best` rises)
+// where, held to `count_sample` steps, it dropped fewer than one in
+// `count_use` of them.
+constexpr std::size_t count_rest_aims = 3;
+constexpr std::size_t count_sample = 4096;
+constexpr std::size_t count_use = 32;
 
 // Appends `s` to `out` when no earlier step dominates it (`highest` is the
 // largest total before it in weight order) and its bound may beat `best`.
@@ -330,13 +349,8 @@ struct count_tally {
     if (!may_beat(room, s.total, e.to_beat, room >= 0 ? r.add : r.remove)) {
         return out;
     }
-    if (e.counts.active && e.counts_in_use) {
-        ++tally.checked;
-        if (!may_beat(room, s.total + count_gain(e, s.count, room), e.to_beat,
-                      room >= 0 ? e.counts.add_rate : e.counts.remove_rate)) {
-            ++tally.dropped;
-            return out;
-        }
+    if (e.counts.active && e.counts_in_use && !count_may_beat(e, s, room, tally)) {
+        return out;
     }
     if ((e.fewest_items > 0 || e.lagrange.active) && !may_hold_better(e, s, room)) {
         return out;
@@ -403,6 +417,14 @@ bool merge(engine& e, std::int64_t shift_weight, std::int64_t shift_total,
     const auto count = static_cast<std::size_t>(out - e.next.data());
     e.count_checked += tally.checked;
     e.count_dropped += tally.dropped;
+    if (e.count_checked >= count_sample) {
+        if (e.count_dropped * count_use < e.count_checked) {
+            e.counts_in_use = false;
+            e.count_rest = count_rest_aims;
+        }
+        e.count_checked = 0;
+        e.count_dropped = 0;
+    }
     std::swap(e.row, e.next);
     e.row_size = count;
     return true;
@@ -489,24 +511,29 @@ bool done_early(engine& e, step_item item, bool held) {
     return true;
 }
 
-// The count bound rests for this many aimings where, held to at least
-// `count_sample` steps since the last one, it dropped fewer than one in
-// `count_use` of them.
-constexpr std::size_t count_rest_aims = 3;
-constexpr std::size_t count_sample = 4096;
-constexpr std::size_t count_use = 32;
-
 // Whether `coming` more units of work stay within the engine's limits: a
 // step that the engine may leave out, as it may aiming the count bound
 // again (the last aim's bound holds on: the items open only become fewer)
-// or pricing the count, is taken only where they do.
-bool affordable(engine& e, std::size_t coming) {
-    return e.order.work + e.work + coming <= e.limits.work && !out_of_time(e, coming);
+// or pricing the count, is taken only where they do. The time is judged at
+// the pace the merges have set, which this reading of the clock leaves as
+// it is: early on, a pace taken from the little work done so far would
+// hold the searches by exchanges to far less than their time.
+bool affordable(const engine& e, std::size_t coming) {
+    if (e.order.work + e.work + coming > e.limits.work || e.late) {
+        return false;
+    }
+    if (e.limits.nanoseconds == std::numeric_limits<std::int64_t>::max()) {
+        return true;
+    }
+    const auto ahead = static_cast<double>(coming) * static_cast<double>(e.nanoseconds_per_work);
+    return static_cast<double>(elapsed_nanoseconds(e)) + ahead <=
+           static_cast<double>(e.limits.nanoseconds);
 }
 
-// The most an aiming of the count bound costs, in units of work an item: a
-// pass over the items and one over the open ones for each shift tried.
-constexpr std::size_t aim_cost = 72;
+// What an aiming of the count bound costs at least, in units of work an
+// item: a pass over the items and a few over the open ones; the search for
+// its shift takes no more than the limits leave.
+constexpr std::size_t aim_cost = 4;
 
 // Aims the count bound at the items still open (count_bound.hpp), and
 // counts the work it took.
@@ -514,22 +541,22 @@ void aim(engine& e, const greedy_fix& greedy) {
     if (e.count_rest > 0) {
         --e.count_rest;
         e.counts_in_use = e.count_rest == 0;
-    } else if (e.count_checked >= count_sample && e.count_dropped * count_use < e.count_checked) {
-        e.counts_in_use = false;
-        e.count_rest = count_rest_aims;
     }
-    e.count_checked = 0;
-    e.count_dropped = 0;
     const std::size_t before = e.counts.work;
-    aim_count_bound(e.counts, e.order, {e.removed, e.added, greedy, e.pulled}, e.to_beat);
+    // Its search costs at most an eighth of the work done so far (or a few
+    // passes over the items, early on), and what the limits leave.
+    const std::size_t done = e.order.work + e.work;
+    const std::size_t allowance = std::max(aim_cost * e.order.items.size(), done / 8);
+    aim_count_bound(e.counts, e.order, {e.removed, e.added, greedy, e.pulled}, e.to_beat,
+                    std::min(allowance, e.limits.work > done ? e.limits.work - done : 0));
     e.last_aim_work = e.counts.work - before;
     e.work += e.last_aim_work;
 }
 
 // The count bound is aimed again once the merges since it was last aimed
-// have cost this many times as much as aiming it did: at most a sixteenth
+// have cost this many times as much as aiming it did: at most a 64th
 // more work, for bounds that follow the open items as the core moves on.
-constexpr std::size_t aim_spacing = 16;
+constexpr std::size_t aim_spacing = 64;
 
 // The most items a run does out of order, each of which may double the row.
 constexpr std::size_t most_pulled = 8;
@@ -589,8 +616,7 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
 
     e.removed = b.index;
     e.added = b.index;
-    e.counts = make_count_bound(e.order, capacity);
-    e.work += 2 * n;
+    e.counts = make_count_bound(capacity);
     if (affordable(e, aim_cost * n)) {
         aim(e, greedy);
     }
@@ -659,7 +685,10 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
         if (e.work - aimed_work >= aim_spacing * e.last_aim_work &&
             affordable(e, (aim_cost + 4) * n)) {
             aim(e, greedy);
-            if ((!e.counts.active || e.counts.step_weight == 0) && e.pulled.size() < most_pulled) {
+            // Items are done out of order only where the row is long, as
+            // where the count is priced: each may double it.
+            if ((!e.counts.active || e.counts.step_weight == 0) && e.pulled.size() < most_pulled &&
+                e.row_size >= limits.priced_row) {
                 const std::vector<pulled_item> out =
                     items_out_of_line(e.order, {e.removed, e.added, greedy, e.pulled}, e.to_beat,
                                       most_pulled - e.pulled.size());
