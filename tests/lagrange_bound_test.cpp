@@ -92,18 +92,31 @@ bool in_kind(const std::vector<step_item>& items, std::uint32_t set, const count
     return true;
 }
 
+// An instance of `shape` with 2 to `most` items, a capacity of 10% to 90%
+// of their weight, priced: its kinds and the linear relaxation's bound.
+struct priced_instance {
+    std::vector<step_item> items;
+    std::int64_t capacity;
+    std::int64_t linear;
+    std::vector<counted_kind> kinds;
+};
+
+priced_instance priced(std::mt19937_64& random, std::int64_t most, int shape) {
+    priced_instance p{};
+    p.items = shaped_items(random, static_cast<std::size_t>(pick(random, 2, most)), shape);
+    p.capacity = std::max<std::int64_t>(1, weight_of(p.items) * pick(random, 10, 90) / 100);
+    std::size_t work = 0;
+    p.kinds = make_lagrange_bounds(p.items, p.capacity, most_items_fitting(p.items, p.capacity),
+                                   p.linear, work);
+    return p;
+}
+
 TEST(lagrange_bound, bounds_every_set_of_its_kind_and_the_kinds_hold_every_set) {
     std::mt19937_64 random(1999);
     int split = 0;
     for (int round = 0; round < 1500; ++round) {
-        const auto n = static_cast<std::size_t>(pick(random, 2, 13));
-        const std::vector<step_item> items = shaped_items(random, n, round % 3);
-        const std::int64_t capacity =
-            std::max<std::int64_t>(1, weight_of(items) * pick(random, 10, 90) / 100);
-        std::size_t work = 0;
-        std::int64_t linear = 0;
-        const std::vector<counted_kind> kinds = make_lagrange_bounds(
-            items, capacity, most_items_fitting(items, capacity), linear, work);
+        const auto [items, capacity, linear, kinds] = priced(random, 13, round % 3);
+        const std::size_t n = items.size();
         split += kinds.size() == 2 ? 1 : 0;
         for (std::uint32_t set = 0; set < (std::uint32_t{1} << n); ++set) {
             const subset s = of(items, set);
@@ -131,14 +144,8 @@ TEST(lagrange_bound, fixes_only_what_every_better_set_of_its_kind_agrees_on) {
     std::mt19937_64 random(2002);
     int fixed = 0;
     for (int round = 0; round < 1000; ++round) {
-        const auto n = static_cast<std::size_t>(pick(random, 2, 12));
-        const std::vector<step_item> items = shaped_items(random, n, round % 3);
-        const std::int64_t capacity =
-            std::max<std::int64_t>(1, weight_of(items) * pick(random, 10, 90) / 100);
-        std::size_t work = 0;
-        std::int64_t linear = 0;
-        const std::vector<counted_kind> kinds = make_lagrange_bounds(
-            items, capacity, most_items_fitting(items, capacity), linear, work);
+        const auto [items, capacity, linear, kinds] = priced(random, 12, round % 3);
+        const std::size_t n = items.size();
         for (const counted_kind& kind : kinds) {
             // The best total of the kind, and thresholds just below it.
             std::int64_t best = -1;
@@ -156,9 +163,10 @@ TEST(lagrange_bound, fixes_only_what_every_better_set_of_its_kind_agrees_on) {
                     }
                     for (std::size_t i = 0; i < n; ++i) {
                         // The bound fixes only the kind's own items.
+                        const step_item item = items[i];
                         const bool own =
-                            std::any_of(kind.items.begin(), kind.items.end(), [&](step_item it) {
-                                return it.value == items[i].value && it.weight == items[i].weight;
+                            std::any_of(kind.items.begin(), kind.items.end(), [item](step_item it) {
+                                return it.value == item.value && it.weight == item.weight;
                             });
                         if (own && fixed_by_cost(kind.bound, items[i], to_beat)) {
                             ++fixed;
@@ -178,14 +186,7 @@ TEST(lagrange_bound, bounds_every_completion_of_a_step) {
     // those of `held` to be removed and the rest to be added.
     std::mt19937_64 random(2003);
     for (int round = 0; round < 600; ++round) {
-        const auto n = static_cast<std::size_t>(pick(random, 2, 11));
-        const std::vector<step_item> items = shaped_items(random, n, round % 3);
-        const std::int64_t capacity =
-            std::max<std::int64_t>(1, weight_of(items) * pick(random, 10, 90) / 100);
-        std::size_t work = 0;
-        std::int64_t linear = 0;
-        const std::vector<counted_kind> kinds = make_lagrange_bounds(
-            items, capacity, most_items_fitting(items, capacity), linear, work);
+        const auto [items, capacity, linear, kinds] = priced(random, 11, round % 3);
         for (const counted_kind& kind : kinds) {
             // The kind's own items, as the engine searches them.
             const std::vector<step_item>& own = kind.items;

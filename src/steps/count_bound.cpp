@@ -1,9 +1,9 @@
 #include "count_bound.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include "bound.hpp"
 
@@ -84,39 +84,14 @@ std::int64_t line_shift(const std::vector<step_item>& items, const std::vector<s
 }
 
 // The fewest items whose values add up to more than `total` (more than
-// there are where none do): the largest values, found by selection in
-// linear expected time rather than a sort.
+// there are where none do): one more than the most of the largest that add
+// up to at most it.
 std::int64_t fewest_items_above(const std::vector<step_item>& items, std::int64_t total) {
     std::vector<std::int32_t> values(items.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         values[i] = items[i].value;
     }
-    std::size_t low = 0;
-    std::size_t high = values.size();
-    std::int64_t left = total;
-    std::int64_t count = 0;
-    // Invariant: the values of [0, low) are the `count` largest, and add up
-    // to total - left, at most `total`.
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        std::nth_element(values.begin() + static_cast<std::ptrdiff_t>(low),
-                         values.begin() + static_cast<std::ptrdiff_t>(middle),
-                         values.begin() + static_cast<std::ptrdiff_t>(high), std::greater<>());
-        std::int64_t sum = 0;
-        for (std::size_t i = low; i <= middle; ++i) {
-            sum += values[i];
-        }
-        if (sum <= left) {
-            left -= sum;
-            count += static_cast<std::int64_t>(middle - low + 1);
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    // The `count` largest values add up to at most `total`: a set of more
-    // holds one more at least.
-    return count + 1;
+    return most_adding_up_to(std::move(values), total, true) + 1;
 }
 
 }  // namespace

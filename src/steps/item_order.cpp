@@ -180,26 +180,29 @@ bool sort_next_left(item_order& order) {
     return false;
 }
 
-std::int64_t most_items_fitting(std::span<const step_item> items, std::int64_t capacity) {
-    std::vector<std::int32_t> weights(items.size());
-    for (std::size_t i = 0; i < weights.size(); ++i) {
-        weights[i] = items[i].weight;
-    }
+std::int64_t most_adding_up_to(std::vector<std::int32_t> numbers, std::int64_t total,
+                               bool largest_first) {
+    const auto first = [largest_first](std::int32_t a, std::int32_t b) {
+        return largest_first ? a > b : a < b;
+    };
+    // Invariant: the numbers of [0, low) come first, `count` of them, and
+    // add up to total - left, at most `total`; the next one is in
+    // [low, high), and those of [high, size) come after it.
     std::size_t low = 0;
-    std::size_t high = weights.size();
-    std::int64_t room = capacity;
+    std::size_t high = numbers.size();
+    std::int64_t left = total;
     std::int64_t count = 0;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        std::nth_element(weights.begin() + static_cast<std::ptrdiff_t>(low),
-                         weights.begin() + static_cast<std::ptrdiff_t>(middle),
-                         weights.begin() + static_cast<std::ptrdiff_t>(high));
+        std::nth_element(numbers.begin() + static_cast<std::ptrdiff_t>(low),
+                         numbers.begin() + static_cast<std::ptrdiff_t>(middle),
+                         numbers.begin() + static_cast<std::ptrdiff_t>(high), first);
         std::int64_t sum = 0;
         for (std::size_t i = low; i <= middle; ++i) {
-            sum += weights[i];
+            sum += numbers[i];
         }
-        if (sum <= room) {
-            room -= sum;
+        if (sum <= left) {
+            left -= sum;
             count += static_cast<std::int64_t>(middle - low + 1);
             low = middle + 1;
         } else {
@@ -207,4 +210,12 @@ std::int64_t most_items_fitting(std::span<const step_item> items, std::int64_t c
         }
     }
     return count;
+}
+
+std::int64_t most_items_fitting(std::span<const step_item> items, std::int64_t capacity) {
+    std::vector<std::int32_t> weights(items.size());
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        weights[i] = items[i].weight;
+    }
+    return most_adding_up_to(std::move(weights), capacity, false);
 }

@@ -69,6 +69,11 @@ break_point find_break(item_order& order, std::int64_t capacity);
 bool sort_next_right(item_order& order);
 bool sort_next_left(item_order& order);
 
-// The most items whose weights add up to at most `capacity`: the lightest
-// ones, found by selection in linear expected time rather than a sort.
+// The most of `numbers` that add up to at most `total`, taken smallest first
+// (or largest first), found by selection in linear expected time rather
+// than a sort.
+std::int64_t most_adding_up_to(std::vector<std::int32_t> numbers, std::int64_t total,
+                               bool largest_first);
+
+// The most items whose weights add up to at most `capacity`: the lightest.
 std::int64_t most_items_fitting(std::span<const step_item> items, std::int64_t capacity);
