@@ -480,6 +480,12 @@ struct run_setup {
     bool may_price;
 };
 
+// The largest total that the bound allows a set, whole / q: a wide integer,
+// as the multipliers may make it larger than any total.
+wide_int largest_total(const lagrange_bound& bound) {
+    return bound.whole / bound.q;
+}
+
 // A run prices the count when its limits say (steps_limits), and where it
 // can afford the pricing's most cost, in units of work an item: at the
 // limits' defaults, at most a fifth more than the run has done.
@@ -761,12 +767,15 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
             // the linear relaxation leaves above `best`: then searches
             // with floors near each kind's largest total are short. Else
             // the run goes on as it is.
-            std::int64_t highest = std::numeric_limits<std::int64_t>::max();
-            for (const counted_kind& k : bounds) {
-                highest = std::min(highest, static_cast<std::int64_t>(k.bound.whole / k.bound.q));
-            }
-            if ((highest + base.taken - e.best) * priced_gain > linear + base.taken - e.best) {
-                bounds.clear();
+            if (!bounds.empty()) {
+                wide_int highest = largest_total(bounds.front().bound);
+                for (const counted_kind& k : bounds) {
+                    highest = std::min(highest, largest_total(k.bound));
+                }
+                if ((highest + base.taken - e.best) * priced_gain >
+                    wide_int{linear} + base.taken - e.best) {
+                    bounds.clear();
+                }
             }
             if (!bounds.empty()) {
                 work = e.order.work + e.work;
@@ -841,7 +850,9 @@ run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64
     for (const counted_kind& c : first.bounds) {
         kinds.push_back(
             {c.bound, c.items,
-             (static_cast<std::int64_t>(c.bound.whole / c.bound.q) + base.taken) / unit * unit,
+             static_cast<std::int64_t>(
+                 std::min<wide_int>(largest_total(c.bound) + base.taken, std::int64_t{1} << 62) /
+                 unit * unit),
              false, false});
     }
     // A run for one kind of set, that need find no total at most `level`:
