@@ -20,15 +20,8 @@ bool changeable(const item_order& order, const count_span& span, std::size_t ind
     return index >= span.added && may_change(span.greedy, it.weight, it.value, true, best);
 }
 
-bool same(step_item a, step_item b) {
-    return a.value == b.value && a.weight == b.weight;
-}
-
 // The indices of the open items: those that may still change and were not
-// done out of order. Items equal in value and weight on the same side of
-// the break item are interchangeable, so which of them a pulled item
-// stands for makes no difference; on opposite sides they are not (one is
-// held, the other not).
+// done out of order (each pulled item stands for one, stands_for).
 std::vector<std::size_t> open_items(const item_order& order, const count_span& span,
                                     std::int64_t best) {
     std::vector<pulled_item> pulled(span.pulled.begin(), span.pulled.end());
@@ -39,7 +32,7 @@ std::vector<std::size_t> open_items(const item_order& order, const count_span& s
         }
         const bool held = i < span.removed;
         const auto match = std::find_if(pulled.begin(), pulled.end(), [&](pulled_item p) {
-            return p.held == held && same(p.item, order.items[i]);
+            return stands_for(p, order.items[i], held);
         });
         if (match != pulled.end()) {
             pulled.erase(match);

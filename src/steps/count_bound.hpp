@@ -73,6 +73,14 @@ struct pulled_item {
     bool held;
 };
 
+// Whether the pulled item `p` stands for `item`, found on the side `held`
+// says. Items equal in value and weight on the same side of the break item
+// are interchangeable, so which of them was pulled makes no difference; on
+// opposite sides they are not (one is held, the other not).
+inline bool stands_for(pulled_item p, step_item item, bool held) {
+    return p.held == held && p.item.value == item.value && p.item.weight == item.weight;
+}
+
 // Which items of `order` are still open: those of [removed, added) are
 // done, and of the others those that the fixing test of `greedy` decides
 // are not.

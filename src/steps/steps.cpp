@@ -249,6 +249,18 @@ rates next_rates(engine& e) {
     return r;
 }
 
+// floor(x / d) for d > 0, rounded down for a negative x too.
+std::int64_t floor_divide(std::int64_t x, std::int64_t d) {
+    return x >= 0 ? x / d : -((-x + d - 1) / d);
+}
+
+// The most a set can total and not beat `beaten`, where every total is a
+// multiple of `unit`: the largest multiple of the unit at most `beaten`,
+// plus the unit, less one. Totals and floors lie within 2^62 in size.
+std::int64_t to_beat_above(std::int64_t beaten, std::int64_t unit) {
+    return (floor_divide(beaten, unit) + 1) * unit - 1;
+}
+
 // A feasible total: `best` if it is larger, and what a better set must
 // then exceed.
 void set_best(engine& e, std::int64_t total) {
@@ -258,12 +270,7 @@ void set_best(engine& e, std::int64_t total) {
         e.count_rest = 0;
     }
     e.best = std::max(e.best, total);
-    const std::int64_t beaten = std::max(e.best, e.floor);
-    // The largest multiple of the unit that is at most `beaten`, less one,
-    // plus the unit: a set of a larger total is a multiple of the unit
-    // above `beaten`. Totals and floors lie within 2^62 in size.
-    const std::int64_t below = beaten >= 0 ? beaten / e.unit : -((-beaten + e.unit - 1) / e.unit);
-    e.to_beat = (below + 1) * e.unit - 1;
+    e.to_beat = to_beat_above(std::max(e.best, e.floor), e.unit);
 }
 
 void update_count_term(engine& e) {
@@ -285,8 +292,7 @@ inline std::int64_t count_gain(const engine& e, std::int64_t count, std::int64_t
         // floor(room / step_weight), rounded down for a negative room too,
         // and no fewer than the step's own items: a set cannot lose more,
         // and the product then stays within 64 bits.
-        const std::int64_t weight = e.counts.step_weight;
-        const std::int64_t more = room >= 0 ? room / weight : -((-room + weight - 1) / weight);
+        const std::int64_t more = floor_divide(room, e.counts.step_weight);
         gain = std::min(gain, e.counts.shift * std::max(more, -count));
     }
     return gain;
@@ -317,9 +323,7 @@ struct count_tally {
     // A set of at least `fewest_items` items: a step that cannot reach
     // that many, by the room it has (count_bound.hpp), holds none.
     if (e.fewest_items > 0 && e.counts.step_weight > 0) {
-        const std::int64_t weight = e.counts.step_weight;
-        const std::int64_t more = room >= 0 ? room / weight : -((-room + weight - 1) / weight);
-        if (s.count + more < e.fewest_items) {
+        if (s.count + floor_divide(room, e.counts.step_weight) < e.fewest_items) {
             return false;
         }
     }
@@ -460,6 +464,50 @@ struct reduced_instance {
     std::int64_t taken_count;
 };
 
+// An item's choice in every set better than some total: open, or taken, or
+// left out.
+enum class fixed_choice { open, taken, left_out };
+
+// The instance that the choices `choice_of(index, item)` leave: the items
+// taken out along with their weight and value, those left out dropped, and
+// an open item heavier than the capacity left dropped too, as no set that
+// takes the items taken holds it. Where those weigh more than the capacity,
+// no such set exists: the capacity left is negative.
+template <typename Choice>
+reduced_instance reduced_by(std::span<const step_item> items, std::int64_t capacity,
+                            Choice choice_of) {
+    reduced_instance reduced{{}, capacity, 0, 0};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        switch (choice_of(i, items[i])) {
+            case fixed_choice::open:
+                reduced.items.push_back(items[i]);
+                break;
+            case fixed_choice::taken:
+                reduced.capacity -= items[i].weight;
+                reduced.taken += items[i].value;
+                ++reduced.taken_count;
+                break;
+            case fixed_choice::left_out:
+                break;
+        }
+    }
+    std::erase_if(reduced.items, [&](step_item it) { return it.weight > reduced.capacity; });
+    return reduced;
+}
+
+// Fixes every item whose reduced cost decides it for every set totalling
+// more than `to_beat` (lagrange_bound.hpp): such sets take exactly the
+// items fixed in and leave those fixed out.
+reduced_instance fixed_by(const lagrange_bound& bound, std::span<const step_item> items,
+                          std::int64_t capacity, std::int64_t to_beat) {
+    return reduced_by(items, capacity, [&](std::size_t, step_item it) {
+        if (!fixed_by_cost(bound, it, to_beat)) {
+            return fixed_choice::open;
+        }
+        return reduced_cost(bound, it) > 0 ? fixed_choice::taken : fixed_choice::left_out;
+    });
+}
+
 struct run_result {
     run_end end;
     std::int64_t best;
@@ -503,13 +551,11 @@ void close_gain(engine& e, step_item item, bool held) {
 }
 
 // Whether `item`, which the core has reached on the side `held` says, was
-// done out of order; then it is done already, and no longer waits. An
-// equal item on the same side stands for it (either may be the one done),
-// but not one on the other side, whose choice in the greedy set differs.
+// done out of order (stands_for); then it is done already, and no longer
+// waits.
 bool done_early(engine& e, step_item item, bool held) {
-    const auto match = std::find_if(e.pulled.begin(), e.pulled.end(), [&](pulled_item p) {
-        return p.held == held && p.item.value == item.value && p.item.weight == item.weight;
-    });
+    const auto match = std::find_if(e.pulled.begin(), e.pulled.end(),
+                                    [&](pulled_item p) { return stands_for(p, item, held); });
     if (match == e.pulled.end()) {
         return false;
     }
@@ -649,8 +695,6 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
     e.next.reserve(reserved);
     e.row.push_back({b.weight_before, b.value_before, static_cast<std::int64_t>(b.index)});
     e.row_size = 1;
-    e.removed = b.index;
-    e.added = b.index;
     bool priced = !setup.may_price;
     while (e.row_size > 0 && (e.added < n || e.removed > 0)) {
         if (e.order.work + e.work > limits.work || e.late || out_of_time(e, 0)) {
@@ -746,18 +790,13 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
             priced = true;
             // The items the greedy set's fixing test decides against `best`
             // keep their choice in every better set: out of the instance.
-            reduced_instance base{{}, capacity, 0, 0};
-            for (std::size_t i = 0; i < n; ++i) {
+            reduced_instance base = reduced_by(order, capacity, [&](std::size_t i, step_item it) {
                 const bool held = i < b.index;
-                if (may_change(greedy, order[i].weight, order[i].value, !held, e.to_beat)) {
-                    base.items.push_back(order[i]);
-                } else if (held) {
-                    base.capacity -= order[i].weight;
-                    base.taken += order[i].value;
-                    ++base.taken_count;
+                if (may_change(greedy, it.weight, it.value, !held, e.to_beat)) {
+                    return fixed_choice::open;
                 }
-            }
-            std::erase_if(base.items, [&](step_item it) { return it.weight > base.capacity; });
+                return held ? fixed_choice::taken : fixed_choice::left_out;
+            });
             e.work += 2 * n;
             std::int64_t linear = 0;
             std::vector<counted_kind> bounds =
@@ -784,28 +823,6 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
         }
     }
     return ended(run_end::solved);
-}
-
-// Fixes every item whose reduced cost decides it for every set totalling
-// more than `to_beat` (lagrange_bound.hpp): such sets take exactly the
-// items fixed in, leave those fixed out, and choose among the rest within
-// the capacity those taken leave; an item heavier than that is in none.
-// Where the taken items alone weigh more than the capacity, no such set
-// exists: the capacity left is negative.
-reduced_instance fixed_by(const lagrange_bound& bound, std::span<const step_item> items,
-                          std::int64_t capacity, std::int64_t to_beat) {
-    reduced_instance reduced{{}, capacity, 0, 0};
-    for (const step_item it : items) {
-        if (!fixed_by_cost(bound, it, to_beat)) {
-            reduced.items.push_back(it);
-        } else if (reduced_cost(bound, it) > 0) {
-            reduced.capacity -= it.weight;
-            reduced.taken += it.value;
-            ++reduced.taken_count;
-        }
-    }
-    std::erase_if(reduced.items, [&](step_item it) { return it.weight > reduced.capacity; });
-    return reduced;
 }
 
 // How deep runs for kinds of sets nest: a run for one kind prices its own
@@ -865,7 +882,7 @@ run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64
     const auto search = [&](kind& k, std::int64_t level) {
         const std::int64_t beaten = std::max({level, best, floor});
         if (k.highest > beaten) {
-            const std::int64_t to_beat = (beaten / unit + 1) * unit - 1;
+            const std::int64_t to_beat = to_beat_above(beaten, unit);
             reduced_instance reduced =
                 fixed_by(k.bound, k.items, base.capacity, to_beat - base.taken);
             work += 2 * n;
