@@ -95,23 +95,41 @@ inline bool may_beat_counted(const lagrange_bound& bound, std::int64_t capacity,
            0;
 }
 
-// A kind of set and its bound: the items such a set may hold.
+// A kind of set and its bound: every set of the kind holds the items
+// `held` and, of `items`, as many more as the bound's count limit allows,
+// within the capacity less the weight of `held`. The bound is on the total
+// of those more; `held` adds its value to every set.
 struct counted_kind {
     lagrange_bound bound;
     std::vector<step_item> items;
+    std::vector<step_item> held;
 };
 
 // The kinds that together cover every set of `items` within `capacity`,
-// of at most `most_items` items, each with a bound: all sets where the
-// linear relaxation takes more items than fit, else the sets of at most k
-// items and, where k + 1 fit, those of more, which hold only items that
-// fit along with k others (fitting_with); none where the relaxation takes
-// a whole number of items. Sets `linear` to the bound of the linear
-// relaxation, which the kinds' are to be held against. Adds its work, in
-// the units of the step engine, to `work`.
-std::vector<counted_kind> make_lagrange_bounds(std::span<const step_item> items,
-                                               std::int64_t capacity, std::int64_t most_items,
-                                               std::int64_t& linear, std::size_t& work);
+// of at most `most_items` items, that totals more than `to_beat`, each
+// with a bound. They start as the sets of at most k items and, where k + 1
+// fit, those of more, which hold only items that fit along with k others
+// (fitting_with), where the linear relaxation takes k items and a
+// fraction; else as all sets, of at most `most_items`. A kind whose
+// relaxation takes a fraction of an item may then be split by whether its
+// sets hold that item, or by their count, and a kind whose bound says no
+// set of it beats `to_beat` is dropped: no kinds at all, when no set
+// beats `to_beat`.
+struct priced_kinds {
+    std::vector<counted_kind> kinds;
+    // The bound of the linear relaxation, which the kinds' are held against.
+    std::int64_t linear;
+    // The lowest largest total of a kind, `to_beat` where one of the first
+    // two (by count) was dropped: how far the best-bounded kind is from the
+    // linear bound.
+    wide_int lowest;
+};
+
+// Adds its work, in the units of the step engine, to `work`; kinds are
+// split only while `work` is below `work_limit`.
+priced_kinds make_lagrange_bounds(std::span<const step_item> items, std::int64_t capacity,
+                                  std::int64_t most_items, std::int64_t to_beat,
+                                  std::size_t work_limit, std::size_t& work);
 
 // The items that some set of at least `count` items within `capacity` may
 // hold: those that fit along with the count - 1 lightest of the others.

@@ -534,6 +534,26 @@ wide_int largest_total(const lagrange_bound& bound) {
     return bound.whole / bound.q;
 }
 
+// The value and the weight of the items every set of a kind holds.
+struct held_items {
+    std::int64_t value;
+    std::int64_t weight;
+};
+
+held_items held_by(const counted_kind& kind) {
+    held_items sum{0, 0};
+    for (const step_item it : kind.held) {
+        sum.value += it.value;
+        sum.weight += it.weight;
+    }
+    return sum;
+}
+
+// The largest total of a set of the kind: its bound's, and what it holds.
+wide_int largest_total(const counted_kind& kind) {
+    return largest_total(kind.bound) + held_by(kind).value;
+}
+
 // A run prices the count when its limits say (steps_limits), and where it
 // can afford the pricing's most cost, in units of work an item: at the
 // limits' defaults, at most a fifth more than the run has done.
@@ -798,27 +818,22 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
                 return held ? fixed_choice::taken : fixed_choice::left_out;
             });
             e.work += 2 * n;
-            std::int64_t linear = 0;
-            std::vector<counted_kind> bounds =
-                make_lagrange_bounds(base.items, base.capacity,
-                                     most_items_fitting(base.items, base.capacity), linear, e.work);
-            // Pricing the count pays where it closes most of the gap that
-            // the linear relaxation leaves above `best`: then searches
-            // with floors near each kind's largest total are short. Else
-            // the run goes on as it is.
-            if (!bounds.empty()) {
-                wide_int highest = largest_total(bounds.front().bound);
-                for (const counted_kind& k : bounds) {
-                    highest = std::min(highest, largest_total(k.bound));
-                }
-                if ((highest + base.taken - e.best) * priced_gain >
-                    wide_int{linear} + base.taken - e.best) {
-                    bounds.clear();
-                }
+            // Splitting the kinds may cost half again what the run has done.
+            priced_kinds priced_by = make_lagrange_bounds(
+                base.items, base.capacity, most_items_fitting(base.items, base.capacity),
+                e.to_beat - base.taken, e.work + e.work / 2, e.work);
+            // No kind at all: no set beats `best` (or the floor).
+            if (priced_by.kinds.empty()) {
+                return ended(run_end::solved);
             }
-            if (!bounds.empty()) {
+            // Pricing the count pays where it closes most of the gap that
+            // the linear relaxation leaves above `best` for some kind (or
+            // drops a kind): then searches with floors near each kind's
+            // largest total are short. Else the run goes on as it is.
+            if ((priced_by.lowest + base.taken - e.best) * priced_gain <=
+                wide_int{priced_by.linear} + base.taken - e.best) {
                 work = e.order.work + e.work;
-                return {run_end::priced, e.best, std::move(bounds), std::move(base)};
+                return {run_end::priced, e.best, std::move(priced_by.kinds), std::move(base)};
             }
         }
     }
@@ -854,8 +869,10 @@ run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64
     std::int64_t best = first.best;
     struct kind {
         lagrange_bound bound;
-        // The items of `base` that a set of the kind may hold.
+        // The items of `base` that a set of the kind may hold, besides
+        // those every set of it holds.
         std::vector<step_item> items;
+        held_items held;
         // The largest total of a set of this kind: whole / q, in the whole
         // instance, a multiple of the unit.
         std::int64_t highest;
@@ -865,12 +882,11 @@ run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64
     };
     std::vector<kind> kinds;
     for (const counted_kind& c : first.bounds) {
-        kinds.push_back(
-            {c.bound, c.items,
-             static_cast<std::int64_t>(
-                 std::min<wide_int>(largest_total(c.bound) + base.taken, std::int64_t{1} << 62) /
-                 unit * unit),
-             false, false});
+        kinds.push_back({c.bound, c.items, held_by(c),
+                         static_cast<std::int64_t>(std::min<wide_int>(largest_total(c) + base.taken,
+                                                                      std::int64_t{1} << 62) /
+                                                   unit * unit),
+                         false, false});
     }
     // A run for one kind of set, that need find no total at most `level`:
     // the items its bound fixes for every set of the kind that beats both
@@ -883,8 +899,8 @@ run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64
         const std::int64_t beaten = std::max({level, best, floor});
         if (k.highest > beaten) {
             const std::int64_t to_beat = to_beat_above(beaten, unit);
-            reduced_instance reduced =
-                fixed_by(k.bound, k.items, base.capacity, to_beat - base.taken);
+            reduced_instance reduced = fixed_by(k.bound, k.items, base.capacity - k.held.weight,
+                                                to_beat - base.taken - k.held.value);
             work += 2 * n;
             const std::int64_t count_limit = k.bound.count_limit - reduced.taken_count;
             // A level whose bound fixes few items is no shorter than the
@@ -897,7 +913,7 @@ run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64
             // more than a set of the kind holds, no set of the kind beats
             // `beaten`.
             if (reduced.capacity >= 0 && (k.bound.at_least || count_limit >= 0)) {
-                const std::int64_t offset = base.taken + reduced.taken;
+                const std::int64_t offset = base.taken + k.held.value + reduced.taken;
                 // Pricing again pays only where the bound has fixed many
                 // items: else the kinds would come out as they are.
                 const int next_depth =
