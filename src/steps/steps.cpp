@@ -526,6 +526,8 @@ struct run_setup {
     std::int64_t floor;
     lagrange_bound multipliers;
     bool may_price;
+    // How deep the run lies among runs for kinds of sets.
+    int depth;
 };
 
 // The largest total that the bound allows a set, whole / q: a wide integer,
@@ -552,6 +554,145 @@ held_items held_by(const counted_kind& kind) {
 // The largest total of a set of the kind: its bound's, and what it holds.
 wide_int largest_total(const counted_kind& kind) {
     return largest_total(kind.bound) + held_by(kind).value;
+}
+
+// How deep runs for kinds of sets nest: a run for one kind prices its own
+// instance again, whose items the bound has fixed, and splits it anew.
+constexpr int most_depth = 3;
+
+run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64_t floor,
+                 const lagrange_bound& multipliers, int depth, steps_limits limits,
+                 std::chrono::steady_clock::time_point start, std::size_t& work);
+
+// A kind of set as it is searched.
+struct searched_kind {
+    lagrange_bound bound;
+    // The items of `base` that a set of the kind may hold, besides those
+    // every set of it holds.
+    std::vector<step_item> items;
+    held_items held;
+    // The largest total of a set of this kind: whole / q, in the whole
+    // instance, a multiple of the unit.
+    std::int64_t highest;
+    bool settled;
+    // Whether the levels have stopped fixing items for this kind.
+    bool leveled;
+};
+
+// The search of the kinds of sets that a run priced, each on its own, in
+// the instance whose items the greedy set's fixing test left open
+// (`base`): no better set changes the others. `best` is the best total
+// found, in the run's instance; no set need be found at most `floor`.
+struct kind_search {
+    const reduced_instance& base;
+    std::vector<searched_kind> kinds;
+    std::int64_t unit;
+    std::int64_t floor;
+    std::int64_t best;
+    int depth;
+    steps_limits limits;
+    std::chrono::steady_clock::time_point start;
+    std::size_t& work;
+};
+
+kind_search make_kind_search(const reduced_instance& base, const std::vector<counted_kind>& kinds,
+                             std::int64_t unit, std::int64_t floor, std::int64_t best, int depth,
+                             steps_limits limits, std::chrono::steady_clock::time_point start,
+                             std::size_t& work) {
+    kind_search s{base, {}, unit, floor, best, depth, limits, start, work};
+    for (const counted_kind& c : kinds) {
+        s.kinds.push_back(
+            {c.bound, c.items, held_by(c),
+             static_cast<std::int64_t>(
+                 std::min<wide_int>(largest_total(c) + base.taken, std::int64_t{1} << 62) / s.unit *
+                 s.unit),
+             false, false});
+    }
+    return s;
+}
+
+// A run for one kind of set, that need find no total at most `level`: the
+// items its bound fixes for every set of the kind that beats both `best`
+// and the level are taken out of the instance, and the rest is solved on
+// its own. It ends with the best total of the sets it considers, or the
+// proof that no set of the kind beats them; where `best` (or the floor) is
+// then no less than the level, the kind is settled. False where the run
+// ran out of its limits.
+bool search_kind(kind_search& s, searched_kind& k, std::int64_t level) {
+    const std::int64_t beaten = std::max({level, s.best, s.floor});
+    if (k.highest > beaten) {
+        const std::int64_t to_beat = to_beat_above(beaten, s.unit);
+        reduced_instance reduced = fixed_by(k.bound, k.items, s.base.capacity - k.held.weight,
+                                            to_beat - s.base.taken - k.held.value);
+        s.work += 2 * k.items.size();
+        const std::int64_t count_limit = k.bound.count_limit - reduced.taken_count;
+        // A level whose bound fixes few items is no shorter than the
+        // search at `best` itself: the levels below it are skipped.
+        if (level > std::max(s.best, s.floor) && reduced.items.size() * 4 > k.items.size() * 3) {
+            k.leveled = true;
+            return true;
+        }
+        // Where the items fixed in weigh more than the capacity, or are
+        // more than a set of the kind holds, no set of the kind beats
+        // `beaten`.
+        if (reduced.capacity >= 0 && (k.bound.at_least || count_limit >= 0)) {
+            const std::int64_t offset = s.base.taken + k.held.value + reduced.taken;
+            // Pricing again pays only where the bound has fixed many
+            // items: else the kinds would come out as they are.
+            const int next_depth =
+                reduced.items.size() * 4 <= k.items.size() * 3 ? s.depth + 1 : most_depth;
+            lagrange_bound kind_multipliers = k.bound;
+            kind_multipliers.count_limit = count_limit;
+            const run_result result =
+                solve(std::move(reduced.items), reduced.capacity, beaten - offset, kind_multipliers,
+                      next_depth, s.limits, s.start, s.work);
+            if (result.end != run_end::solved) {
+                return false;
+            }
+            s.best = std::max(s.best, result.best + offset);
+        }
+    }
+    k.settled = std::max(s.best, s.floor) >= beaten;
+    return true;
+}
+
+// Levels falling from each kind's largest total, by a unit, two, four and
+// so on: a kind settles as soon as a run finds a set above its level, and
+// most are settled by the first levels. With `until_found`, the levels
+// stop once a run has found a set better than `best`. False where a run
+// ran out of its limits.
+bool search_levels(kind_search& s, bool until_found) {
+    for (std::int64_t below = s.unit;; below *= 2) {
+        bool more = false;
+        for (searched_kind& k : s.kinds) {
+            const std::int64_t level = k.highest - below;
+            if (k.settled || k.leveled || level <= std::max(s.best, s.floor)) {
+                continue;
+            }
+            more = true;
+            const std::int64_t before = s.best;
+            if (!search_kind(s, k, level)) {
+                return false;
+            }
+            if (until_found && s.best > before) {
+                return true;
+            }
+        }
+        if (!more) {
+            return true;
+        }
+    }
+}
+
+// Each kind not yet settled, searched at `best` itself: once every kind is
+// settled, `best` is the optimum of all of them.
+bool settle_kinds(kind_search& s) {
+    for (searched_kind& k : s.kinds) {
+        if (!k.settled && !search_kind(s, k, std::max(s.best, s.floor))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A run prices the count when its limits say (steps_limits), and where it
@@ -829,9 +970,31 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
             // Pricing the count pays where it closes most of the gap that
             // the linear relaxation leaves above `best` for some kind (or
             // drops a kind): then searches with floors near each kind's
-            // largest total are short. Else the run goes on as it is.
-            if ((priced_by.lowest + base.taken - e.best) * priced_gain <=
-                wide_int{priced_by.linear} + base.taken - e.best) {
+            // largest total are short.
+            const auto pays = [&] {
+                return (priced_by.lowest + base.taken - e.best) * priced_gain <=
+                       wide_int{priced_by.linear} + base.taken - e.best;
+            };
+            // Where it does not, `best` may be what is far from the kinds'
+            // bounds, not they from the optimum: the kinds are probed by
+            // levels from their largest totals, with at most half the
+            // work the run has done, and within the steps its rows leave,
+            // until one finds a set better than `best`. Where that then
+            // pays, the kinds are searched; else the run goes on, with
+            // the better `best`.
+            if (!pays()) {
+                work = e.order.work + e.work;
+                steps_limits probe = limits;
+                probe.work = std::min(limits.work, work + e.work / 2);
+                const std::size_t taken = std::max(e.row.size(), e.next.size());
+                probe.steps = limits.steps > taken ? limits.steps - taken : 0;
+                kind_search probed = make_kind_search(base, priced_by.kinds, e.unit, setup.floor,
+                                                      e.best, setup.depth, probe, start, work);
+                search_levels(probed, true);
+                e.work = work - e.order.work;
+                set_best(e, probed.best);
+            }
+            if (pays()) {
                 work = e.order.work + e.work;
                 return {run_end::priced, e.best, std::move(priced_by.kinds), std::move(base)};
             }
@@ -839,10 +1002,6 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
     }
     return ended(run_end::solved);
 }
-
-// How deep runs for kinds of sets nest: a run for one kind prices its own
-// instance again, whose items the bound has fixed, and splits it anew.
-constexpr int most_depth = 3;
 
 // The best total of `items` within `capacity`, or the proof that no set
 // totals more than `floor`: a run of the engine that, once its row is long,
@@ -852,111 +1011,21 @@ constexpr int most_depth = 3;
 run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64_t floor,
                  const lagrange_bound& multipliers, int depth, steps_limits limits,
                  std::chrono::steady_clock::time_point start, std::size_t& work) {
-    run_result first =
-        run(items, capacity, {floor, multipliers, depth < most_depth}, limits, start, work);
-    if (first.end != run_end::priced) {
-        return first;
-    }
-    const std::size_t n = items.size();
-    // From here on, each kind of set (by its count) that a bound covers is
-    // searched on its own, in the instance whose items the greedy set's
-    // fixing test left open (`base`): no better set changes the others.
-    const reduced_instance& base = first.base;
     std::int64_t unit = 0;
     for (const step_item it : items) {
         unit = std::gcd(unit, std::int64_t{it.value});
     }
-    std::int64_t best = first.best;
-    struct kind {
-        lagrange_bound bound;
-        // The items of `base` that a set of the kind may hold, besides
-        // those every set of it holds.
-        std::vector<step_item> items;
-        held_items held;
-        // The largest total of a set of this kind: whole / q, in the whole
-        // instance, a multiple of the unit.
-        std::int64_t highest;
-        bool settled;
-        // Whether the levels have stopped fixing items for this kind.
-        bool leveled;
-    };
-    std::vector<kind> kinds;
-    for (const counted_kind& c : first.bounds) {
-        kinds.push_back({c.bound, c.items, held_by(c),
-                         static_cast<std::int64_t>(std::min<wide_int>(largest_total(c) + base.taken,
-                                                                      std::int64_t{1} << 62) /
-                                                   unit * unit),
-                         false, false});
+    run_result first = run(std::move(items), capacity,
+                           {floor, multipliers, depth < most_depth, depth}, limits, start, work);
+    if (first.end != run_end::priced) {
+        return first;
     }
-    // A run for one kind of set, that need find no total at most `level`:
-    // the items its bound fixes for every set of the kind that beats both
-    // `best` and the level are taken out of the instance, and the rest is
-    // solved on its own. It ends with the best total of the sets it
-    // considers, or the proof that no set of the kind beats them; where
-    // `best` (or the floor) is then no less than the level, the kind is
-    // settled.
-    const auto search = [&](kind& k, std::int64_t level) {
-        const std::int64_t beaten = std::max({level, best, floor});
-        if (k.highest > beaten) {
-            const std::int64_t to_beat = to_beat_above(beaten, unit);
-            reduced_instance reduced = fixed_by(k.bound, k.items, base.capacity - k.held.weight,
-                                                to_beat - base.taken - k.held.value);
-            work += 2 * n;
-            const std::int64_t count_limit = k.bound.count_limit - reduced.taken_count;
-            // A level whose bound fixes few items is no shorter than the
-            // search at `best` itself: the levels below it are skipped.
-            if (level > std::max(best, floor) && reduced.items.size() * 4 > k.items.size() * 3) {
-                k.leveled = true;
-                return true;
-            }
-            // Where the items fixed in weigh more than the capacity, or are
-            // more than a set of the kind holds, no set of the kind beats
-            // `beaten`.
-            if (reduced.capacity >= 0 && (k.bound.at_least || count_limit >= 0)) {
-                const std::int64_t offset = base.taken + k.held.value + reduced.taken;
-                // Pricing again pays only where the bound has fixed many
-                // items: else the kinds would come out as they are.
-                const int next_depth =
-                    reduced.items.size() * 4 <= k.items.size() * 3 ? depth + 1 : most_depth;
-                lagrange_bound kind_multipliers = k.bound;
-                kind_multipliers.count_limit = count_limit;
-                const run_result result =
-                    solve(std::move(reduced.items), reduced.capacity, beaten - offset,
-                          kind_multipliers, next_depth, limits, start, work);
-                if (result.end != run_end::solved) {
-                    return false;
-                }
-                best = std::max(best, result.best + offset);
-            }
-        }
-        k.settled = std::max(best, floor) >= beaten;
-        return true;
-    };
-    // Levels falling from each kind's largest total, by a unit, two, four
-    // and so on: a kind settles as soon as a run finds a set above its
-    // level, and most are settled by the first levels.
-    for (std::int64_t below = unit;; below *= 2) {
-        bool more = false;
-        for (kind& k : kinds) {
-            const std::int64_t level = k.highest - below;
-            if (k.settled || k.leveled || level <= std::max(best, floor)) {
-                continue;
-            }
-            more = true;
-            if (!search(k, level)) {
-                return {run_end::out_of_limits, best, {}, {}};
-            }
-        }
-        if (!more) {
-            break;
-        }
+    kind_search kinds = make_kind_search(first.base, first.bounds, unit, floor, first.best, depth,
+                                         limits, start, work);
+    if (!search_levels(kinds, false) || !settle_kinds(kinds)) {
+        return {run_end::out_of_limits, kinds.best, {}, {}};
     }
-    for (kind& k : kinds) {
-        if (!k.settled && !search(k, std::max(best, floor))) {
-            return {run_end::out_of_limits, best, {}, {}};
-        }
-    }
-    return {run_end::solved, best, {}, {}};
+    return {run_end::solved, kinds.best, {}, {}};
 }
 
 }  // namespace
