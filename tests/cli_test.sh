@@ -209,21 +209,28 @@ limits() {
     # Values near a line, v = w + 10^6 plus a little, with a few outliers,
     # under the largest capacity: the steps, pricing the count of items,
     # answer within 1 GiB of address space (a few MiB written), where the
-    # steps gave up and the bits were refused.
-    local near_line='870 2147483647' x=2 v w
-    for ((i = 0; i < 870; i++)); do
-        x=$(((x * 1103515245 + 12345) % 2147483648))
-        w=$((x % 10000000 + 1))
-        x=$(((x * 1103515245 + 12345) % 2147483648))
-        if ((x % 50 == 0)); then
+    # steps gave up and the bits were refused. With x = 68, a light outlier
+    # ties with the line where the relaxation breaks, and `best` starts far
+    # below the count's bound: holding or leaving out that item, and kinds
+    # probed for a better `best`, answer it.
+    local near_line x v w seed
+    for seed in 2:2768986311 68:2760483537; do
+        near_line='870 2147483647'
+        x=${seed%%:*}
+        for ((i = 0; i < 870; i++)); do
             x=$(((x * 1103515245 + 12345) % 2147483648))
-            v=$((x % 20000000 + 1))
-        else
-            v=$((w + 1000000 + x % 11 - 5))
-        fi
-        near_line+=" $v $w"
+            w=$((x % 10000000 + 1))
+            x=$(((x * 1103515245 + 12345) % 2147483648))
+            if ((x % 50 == 0)); then
+                x=$(((x * 1103515245 + 12345) % 2147483648))
+                v=$((x % 20000000 + 1))
+            else
+                v=$((w + 1000000 + x % 11 - 5))
+            fi
+            near_line+=" $v $w"
+        done
+        check_limited 1048576 "$near_line" "${seed#*:}" 0
     done
-    check_limited 1048576 "$near_line" '2768986311' 0
     # Items of one rate keep a bit an entry: 12.5 MB for the same row.
     check_limited 307200 '1 100000000 1 100000000' '1' 0
     # Limits so tight that the input buffer, then the item arrays (200,000
