@@ -76,7 +76,16 @@
 // found the best of the kind (every better set of it is one the run
 // considers), and one that does not proves that none of the kind beats the
 // floor. Once a kind's floor is no more than `best`, that run settles it;
-// once every kind is settled, `best` is the optimum of all of them.
+// once every kind is settled, `best` is the optimum of all of them. A kind
+// may be one whose sets all hold some items (`held`, split off where the
+// relaxation took a fraction of them): it is searched on the rest, within
+// the capacity less their weight, and their value is added to what its
+// runs find, which leaves every step of the argument as it is.
+//
+// Probing. Where the kinds' bounds do not pay against `best`, a run may
+// search them by levels for a while only to find a better total: what it
+// finds is the total of a feasible set, so `best` stays one, and the run
+// goes on from where it was; nothing it proves is used.
 
 #include "steps.hpp"
 
