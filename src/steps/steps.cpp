@@ -968,10 +968,17 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
                 return held ? fixed_choice::taken : fixed_choice::left_out;
             });
             e.work += 2 * n;
-            // Splitting the kinds may cost half again what the run has done.
+            // Splitting the kinds may cost half again what the run has done,
+            // within what its limits and its time leave.
+            const std::size_t left = work_left_in_time(e);
+            const std::size_t split_limit = std::min(
+                {e.work + e.work / 2, limits.work > e.order.work ? limits.work - e.order.work : 0,
+                 left > std::numeric_limits<std::size_t>::max() - e.work
+                     ? std::numeric_limits<std::size_t>::max()
+                     : e.work + left});
             priced_kinds priced_by = make_lagrange_bounds(
                 base.items, base.capacity, most_items_fitting(base.items, base.capacity),
-                e.to_beat - base.taken, e.work + e.work / 2, e.work);
+                e.to_beat - base.taken, split_limit, e.work);
             // No kind at all: no set beats `best` (or the floor).
             if (priced_by.kinds.empty()) {
                 return ended(run_end::solved);
