@@ -239,8 +239,11 @@ struct open_kind {
     bool final;
 };
 
-// The most kinds the splitting makes: each costs a search of its own.
+// The most kinds the splitting makes: each costs a search of its own. And
+// as each keeps its own list of items, the kinds together keep at most
+// this many times the items of the instance.
 constexpr std::size_t most_kinds = 16;
+constexpr std::size_t most_kind_items = 4;
 
 // The kind of the sets that hold `held` and, of `items`, at most (or at
 // least) `count_limit` more within `capacity`, with its bound; none where
@@ -385,8 +388,10 @@ priced_kinds make_lagrange_bounds(std::span<const step_item> items, std::int64_t
     // of the line at the best multipliers), holding it whole or not at all
     // costs a set more than the bound admits. The kind with the largest
     // bound is split by whichever of its fractional items lowers the larger
-    // of its parts' bounds most, until the kinds are many, or no split
-    // lowers a bound enough, or the work reaches its limit.
+    // of its parts' bounds most, until the kinds are many or keep many
+    // items, or no split lowers a bound enough, or the work reaches its
+    // limit.
+    //
     // Where pricing the count itself cuts less than a sixteenth of the
     // linear gap (items of equal rates, which trade places at no cost),
     // the count does not set the sets apart, and splitting will not.
@@ -395,7 +400,15 @@ priced_kinds make_lagrange_bounds(std::span<const step_item> items, std::int64_t
         first = std::max(first, k.highest);
     }
     const bool count_cuts = (priced.linear - first) * 16 >= wide_int{priced.linear} - to_beat;
-    while (count_cuts && kinds.size() < most_kinds && work < work_limit) {
+    const auto kind_items = [&] {
+        std::size_t kept = 0;
+        for (const open_kind& k : kinds) {
+            kept += k.kind.items.size();
+        }
+        return kept;
+    };
+    while (count_cuts && kinds.size() < most_kinds && work < work_limit &&
+           kind_items() < most_kind_items * items.size()) {
         open_kind* top = nullptr;
         for (open_kind& k : kinds) {
             if (!k.final && (top == nullptr || k.highest > top->highest)) {
