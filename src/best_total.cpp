@@ -3,9 +3,11 @@
 #include "best_total.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "bits/bits.hpp"
 #include "copies.hpp"
@@ -79,6 +81,53 @@ std::int64_t steps_nanoseconds(const row_choice& choice) {
     return static_cast<std::int64_t>(full / steps_time_share);
 }
 
+// A streamed row's pace is taken above as three times below its pace in
+// L1, which it is at least on every machine measured; on many it is far
+// below that (2.5 updates a nanosecond from memory against 20 in L1). Where
+// the steps have run out of a budget of at least remeasured_nanoseconds,
+// the pace from memory is measured on this machine, on a row of at most
+// measured_bytes (some 0.1 s at most, against a full row of 4 s at least),
+// and where the full row will take longer than the estimate said, the
+// steps start again within their share of the time measured, less what
+// they have spent: an instance they give up on still costs at most that
+// share more than the full row alone.
+constexpr std::int64_t remeasured_nanoseconds = 250'000'000;
+constexpr std::uint64_t measured_bytes = std::uint64_t{64} << 20;
+
+// The limits of a second try of the steps, or none where it is not worth
+// one: the measured share is less than twice the first.
+std::optional<steps_limits> streamed_limits(const row_choice& choice,
+                                            const prepared_instance& prepared,
+                                            const steps_limits& limits,
+                                            std::chrono::steady_clock::time_point start) {
+    if (choice.full != row_keeping::dense || !choice.full_streams || choice.full_work <= 0 ||
+        limits.nanoseconds < remeasured_nanoseconds) {
+        return std::nullopt;
+    }
+    const std::uint64_t entry_bytes = choice.narrow_entries ? 4 : 8;
+    const std::uint64_t entries =
+        std::min(dense_entries(prepared, choice.counting), measured_bytes / entry_bytes);
+    const double pace = streamed_updates_per_nanosecond(chosen_isa(), choice.narrow_entries,
+                                                        static_cast<std::size_t>(entries));
+    const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    const double share =
+        static_cast<double>(choice.full_work) / pace / static_cast<double>(steps_time_share) -
+        static_cast<double>(spent);
+    if (share < 2.0 * static_cast<double>(limits.nanoseconds)) {
+        return std::nullopt;
+    }
+    steps_limits more = limits;
+    const double scale = share / static_cast<double>(limits.nanoseconds);
+    more.nanoseconds = static_cast<std::int64_t>(share);
+    const double work = static_cast<double>(limits.work) * scale;
+    more.work = work >= static_cast<double>(std::numeric_limits<std::size_t>::max())
+                    ? std::numeric_limits<std::size_t>::max()
+                    : static_cast<std::size_t>(work);
+    return more;
+}
+
 // The steps within their limits, and where they run out, the full row from
 // the start: each gives the plain sweep's answer, so which one finishes
 // makes no difference to it.
@@ -95,11 +144,20 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
             // limits keep them within the full row, but what the system
             // grants is known only by asking. All they hold is released
             // before the full row is created.
+            const auto start = std::chrono::steady_clock::now();
             try {
-                const steps_outcome outcome =
+                steps_outcome outcome =
                     steps_best_total(prepared.capacity, prepared.values, prepared.weights, limits);
                 if (outcome.solved) {
                     return outcome.total + prepared.zero_weight_total;
+                }
+                if (const std::optional<steps_limits> more =
+                        streamed_limits(choice, prepared, limits, start)) {
+                    outcome = steps_best_total(prepared.capacity, prepared.values, prepared.weights,
+                                               *more);
+                    if (outcome.solved) {
+                        return outcome.total + prepared.zero_weight_total;
+                    }
                 }
             } catch (const std::bad_alloc&) {
             }

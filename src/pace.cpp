@@ -10,6 +10,7 @@
 #include <span>
 
 #include "bits/bits.hpp"
+#include "zeroed_array.hpp"
 
 namespace {
 
@@ -54,10 +55,38 @@ double dense_pace(sweep_isa isa) {
     });
 }
 
+// Rows of fewer entries than this are measured at this length: both items
+// keep a positive weight and a range of their own.
+constexpr std::size_t fewest_streamed_entries = 64;
+
+template <typename entry>
+double streamed_pace(sweep_isa isa, std::size_t entries) {
+    entries = std::max(entries, fewest_streamed_entries);
+    zeroed_array<entry> row(entries);
+    const auto length = static_cast<std::int64_t>(entries);
+    const std::array<std::int32_t, 2> weights = {static_cast<std::int32_t>(length / 4),
+                                                 static_cast<std::int32_t>(length / 3)};
+    const std::array<std::int32_t, 2> values = {5, 7};
+    const std::int64_t updates = 2 * length - weights[0] - weights[1];
+    const auto sweep = [&] {
+        dense_sweep(isa, sweep_schedule::one_by_one, std::span<entry>(row), length, 3 * length,
+                    values, weights);
+    };
+    // The first sweep faults the row's pages in: what is timed is the
+    // sweep of a row that is there, as the full row's items find it.
+    sweep();
+    return best_pace(updates, sweep);
+}
+
 }  // namespace
 
 double dense_updates_per_nanosecond(sweep_isa isa, bool narrow_entries) {
     return narrow_entries ? dense_pace<std::int32_t>(isa) : dense_pace<std::int64_t>(isa);
+}
+
+double streamed_updates_per_nanosecond(sweep_isa isa, bool narrow_entries, std::size_t entries) {
+    return narrow_entries ? streamed_pace<std::int32_t>(isa, entries)
+                          : streamed_pace<std::int64_t>(isa, entries);
 }
 
 double bits_words_per_nanosecond() {

@@ -2,6 +2,7 @@
 // budget in time is to be set: no speed is assumed from any one CPU.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dense/dispatch.hpp"
@@ -11,6 +12,14 @@
 // few short sweeps, so at least what the whole sweep of an instance does,
 // whose rows, fills and short ranges only slow it down.
 double dense_updates_per_nanosecond(sweep_isa isa, bool narrow_entries);
+
+// Updates a nanosecond of the dense sweep with `isa` and the given entry
+// width, on a row of `entries` entries that each item sweeps from end to
+// end (two heavy items, as a streamed row's are): the best of a few sweeps
+// after one that brings the row in. Beyond the caches, this is the pace
+// from memory, which no estimate from a row in L1 gives on every machine.
+// Throws std::bad_alloc where the row cannot be had.
+double streamed_updates_per_nanosecond(sweep_isa isa, bool narrow_entries, std::size_t entries);
 
 // Words a nanosecond that the bits shift, measured the same way.
 double bits_words_per_nanosecond();

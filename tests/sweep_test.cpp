@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "best_total.hpp"
+#include "pace.hpp"
 #include "plain_sweep.hpp"
 #include "random_instance.hpp"
 #include "table_case.hpp"
@@ -379,6 +380,22 @@ INSTANTIATE_TEST_SUITE_P(versions, every_isa_row, testing::ValuesIn(every_isa),
                          [](const testing::TestParamInfo<sweep_isa>& row) {
                              return std::string(isa_name(row.param));
                          });
+
+// The pace from memory that a second try of the steps is budgeted by: a
+// positive, finite rate for every version and width, even for rows too
+// short to stream.
+TEST(sweep_versions, measure_a_positive_pace_on_a_streamed_row) {
+    for (const sweep_isa isa : supported_isas()) {
+        for (const bool narrow : {true, false}) {
+            for (const std::size_t entries :
+                 {std::size_t{1}, std::size_t{64}, std::size_t{100000}}) {
+                const double pace = streamed_updates_per_nanosecond(isa, narrow, entries);
+                EXPECT_TRUE(std::isfinite(pace) && pace > 0)
+                    << isa_name(isa) << ", " << entries << " entries";
+            }
+        }
+    }
+}
 
 TEST(sweep_versions, scalar_is_always_supported_and_last) {
     ASSERT_FALSE(supported_isas().empty());
