@@ -89,7 +89,8 @@ lagrange_bound bound_at(std::int64_t lambda, const relaxation& r, std::span<cons
 }
 
 // A bound and the items the relaxation takes a fraction of at the best
-// multipliers: the break items at the lambda on either side of the best.
+// multipliers: the break items at the lambda on either side of the best,
+// and an item that one side takes and the other does not.
 struct priced_bound {
     lagrange_bound bound;
     std::size_t fractional[3];
@@ -462,8 +463,9 @@ priced_kinds make_lagrange_bounds(std::span<const step_item> items, std::int64_t
             kinds.push_back(std::move(part));
         }
     }
+    // A split may have dropped every kind: then no set beats `to_beat`.
     priced.lowest = to_beat;
-    if (!dropped) {
+    if (!dropped && !kinds.empty()) {
         priced.lowest = kinds.front().highest;
         for (const open_kind& k : kinds) {
             priced.lowest = std::min(priced.lowest, k.highest);
