@@ -218,6 +218,16 @@ std::size_t work_left_in_time(engine& e) {
                                     std::max<std::int64_t>(1, e.nanoseconds_per_work));
 }
 
+// The most that the engine's work may reach within its limits' work and
+// the time they leave, at its pace so far.
+std::size_t work_within_limits(engine& e) {
+    const std::size_t left = work_left_in_time(e);
+    return std::min(e.limits.work > e.order.work ? e.limits.work - e.order.work : 0,
+                    left > std::numeric_limits<std::size_t>::max() - e.work
+                        ? std::numeric_limits<std::size_t>::max()
+                        : e.work + left);
+}
+
 // A long row means that the bounds hold back little against `best`: then a
 // better feasible total is searched for by exchanges around the greedy set
 // (exchanges.hpp). Rows shorter than the first length, the common case,
@@ -941,12 +951,7 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
             if (exchange_bytes(sample) / (2 * sizeof(step)) < spare) {
                 // Only `best` changes: the next merge drops the steps that
                 // the new total leaves behind.
-                const std::size_t left = work_left_in_time(e);
-                const std::size_t work_limit =
-                    std::min(limits.work > e.order.work ? limits.work - e.order.work : 0,
-                             left > std::numeric_limits<std::size_t>::max() - e.work
-                                 ? std::numeric_limits<std::size_t>::max()
-                                 : e.work + left);
+                const std::size_t work_limit = work_within_limits(e);
                 set_best(
                     e, best_by_exchanges(order, b.index, capacity, b.weight_before, b.value_before,
                                          e.best, sample, e.exchanges, work_limit, e.work));
@@ -970,12 +975,7 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
             e.work += 2 * n;
             // Splitting the kinds may cost half again what the run has done,
             // within what its limits and its time leave.
-            const std::size_t left = work_left_in_time(e);
-            const std::size_t split_limit = std::min(
-                {e.work + e.work / 2, limits.work > e.order.work ? limits.work - e.order.work : 0,
-                 left > std::numeric_limits<std::size_t>::max() - e.work
-                     ? std::numeric_limits<std::size_t>::max()
-                     : e.work + left});
+            const std::size_t split_limit = std::min(e.work + e.work / 2, work_within_limits(e));
             priced_kinds priced_by = make_lagrange_bounds(
                 base.items, base.capacity, most_items_fitting(base.items, base.capacity),
                 e.to_beat - base.taken, split_limit, e.work);
