@@ -257,12 +257,8 @@ std::optional<open_kind> priced_kind(std::vector<step_item> items, std::vector<s
                                      std::int64_t capacity, std::int64_t count_limit, bool at_least,
                                      std::int64_t to_beat, std::vector<relaxed_item>& scratch,
                                      std::size_t& work) {
-    std::int64_t room = capacity;
-    std::int64_t held_total = 0;
-    for (const step_item it : held) {
-        room -= it.weight;
-        held_total += it.value;
-    }
+    const held_items sum = held_by(held);
+    const std::int64_t room = capacity - sum.weight;
     if (room < 0 || (!at_least && count_limit < 0)) {
         return std::nullopt;
     }
@@ -277,7 +273,7 @@ std::optional<open_kind> priced_kind(std::vector<step_item> items, std::vector<s
         count_limit = std::min(count_limit, most_items_fitting(items, room));
     }
     const priced_bound priced = search(items, room, count_limit, !at_least, scratch, work);
-    const wide_int highest = priced.bound.whole / priced.bound.q + held_total;
+    const wide_int highest = priced.bound.whole / priced.bound.q + sum.value;
     if (highest <= to_beat) {
         return std::nullopt;
     }

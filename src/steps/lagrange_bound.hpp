@@ -95,6 +95,21 @@ inline bool may_beat_counted(const lagrange_bound& bound, std::int64_t capacity,
            0;
 }
 
+// The value and the weight of the items every set of a kind holds.
+struct held_items {
+    std::int64_t value;
+    std::int64_t weight;
+};
+
+inline held_items held_by(std::span<const step_item> held) {
+    held_items sum{0, 0};
+    for (const step_item it : held) {
+        sum.value += it.value;
+        sum.weight += it.weight;
+    }
+    return sum;
+}
+
 // A kind of set and its bound: every set of the kind holds the items
 // `held` and, of `items`, as many more as the bound's count limit allows,
 // within the capacity less the weight of `held`. The bound is on the total

@@ -555,24 +555,9 @@ wide_int largest_total(const lagrange_bound& bound) {
     return bound.whole / bound.q;
 }
 
-// The value and the weight of the items every set of a kind holds.
-struct held_items {
-    std::int64_t value;
-    std::int64_t weight;
-};
-
-held_items held_by(const counted_kind& kind) {
-    held_items sum{0, 0};
-    for (const step_item it : kind.held) {
-        sum.value += it.value;
-        sum.weight += it.weight;
-    }
-    return sum;
-}
-
 // The largest total of a set of the kind: its bound's, and what it holds.
 wide_int largest_total(const counted_kind& kind) {
-    return largest_total(kind.bound) + held_by(kind).value;
+    return largest_total(kind.bound) + held_by(kind.held).value;
 }
 
 // How deep runs for kinds of sets nest: a run for one kind prices its own
@@ -621,7 +606,7 @@ kind_search make_kind_search(const reduced_instance& base, const std::vector<cou
     kind_search s{base, {}, unit, floor, best, depth, limits, start, work};
     for (const counted_kind& c : kinds) {
         s.kinds.push_back(
-            {c.bound, c.items, held_by(c),
+            {c.bound, c.items, held_by(c.held),
              static_cast<std::int64_t>(
                  std::min<wide_int>(largest_total(c) + base.taken, std::int64_t{1} << 62) / s.unit *
                  s.unit),
