@@ -34,6 +34,41 @@ template <typename entry>
 }
 #endif
 
+#if defined(__x86_64__)
+template <typename entry>
+[[gnu::target("avx512f")]] void planned_avx512(sweep_schedule schedule, std::span<entry> best,
+                                               std::span<const item_sweep> items) {
+    sweep_planned<entry, 64, 2>(schedule, best, items);
+}
+
+template <typename entry>
+[[gnu::target("avx2")]] void planned_avx2(sweep_schedule schedule, std::span<entry> best,
+                                          std::span<const item_sweep> items) {
+    sweep_planned<entry, 32, 4>(schedule, best, items);
+}
+#endif
+
+template <typename entry>
+void dispatch_planned(sweep_isa isa, sweep_schedule schedule, std::span<entry> best,
+                      std::span<const item_sweep> items) {
+    switch (isa) {
+#if defined(__x86_64__)
+        case sweep_isa::avx512:
+            planned_avx512(schedule, best, items);
+            return;
+        case sweep_isa::avx2:
+            planned_avx2(schedule, best, items);
+            return;
+#else
+        case sweep_isa::avx512:
+        case sweep_isa::avx2:
+#endif
+        case sweep_isa::scalar:
+            break;
+    }
+    sweep_planned<entry, 0, 1>(schedule, best, items);
+}
+
 template <typename entry>
 std::int64_t sweep_scalar_version(sweep_schedule schedule, row_counting counting,
                                   std::span<entry> best, std::int64_t weight_before,
@@ -156,4 +191,14 @@ std::int64_t left_out_sweep(sweep_isa isa, sweep_schedule schedule, std::span<st
                             std::int64_t total_weight, std::span<const std::int32_t> values,
                             std::span<const std::int32_t> weights) {
     return dispatch(isa, schedule, row_counting::left_out, best, 0, total_weight, values, weights);
+}
+
+void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int32_t> best,
+                   std::span<const item_sweep> items) {
+    dispatch_planned(isa, schedule, best, items);
+}
+
+void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int64_t> best,
+                   std::span<const item_sweep> items) {
+    dispatch_planned(isa, schedule, best, items);
 }

@@ -69,3 +69,14 @@ std::int64_t left_out_sweep(sweep_isa isa, sweep_schedule schedule, std::span<st
 std::int64_t left_out_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int64_t> best,
                             std::int64_t total_weight, std::span<const std::int32_t> values,
                             std::span<const std::int32_t> weights);
+
+// Sweeps items over `best` on ranges and fills the caller planned
+// (plan.hpp's `item_sweep`), in order, by the schedule's groups: exactly as
+// the kernel over each item's range after its fill, one item after the
+// other. Each item's range must lie in the row, at or above its weight,
+// and its fill must hold only entries that no earlier item writes. The
+// entries must hold every candidate, as above.
+void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int32_t> best,
+                   std::span<const item_sweep> items);
+void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int64_t> best,
+                   std::span<const item_sweep> items);

@@ -139,40 +139,30 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
     }
 }
 
-// Every item, admitted in order and gathered into groups: a group closes at
-// `most_members` items or when the lags of its members and a tile would no
-// longer fit `group_span_bytes`. Returns the row's last entry. A `left_out`
-// row (plan.hpp) is swept by the same schedule and kernel: only its ranges,
-// fills and the sign of the values differ, and the entries below best[0]
-// that it reads are zeros of the caller's.
+// Admitted items gathered into groups: a group closes at `most_members`
+// items or when the lags of its members and a tile would no longer fit
+// `group_span_bytes`. Each item's fill is written as it is admitted, which
+// the argument of `admit` allows before the items admitted earlier sweep.
 template <typename entry, std::size_t bytes, std::size_t unroll>
-[[gnu::always_inline]] inline std::int64_t sweep_all(sweep_schedule schedule, row_counting counting,
-                                                     std::span<entry> best,
-                                                     std::int64_t weight_before,
-                                                     std::int64_t total_weight,
-                                                     std::span<const std::int32_t> values,
-                                                     std::span<const std::int32_t> weights) {
-    constexpr std::size_t tile = tile_bytes / sizeof(entry);
-    constexpr std::size_t group_span = group_span_bytes / sizeof(entry);
-    row_plan plan = start_plan(best.size(), weight_before, total_weight);
+struct group_sweeper {
+    entry* best;
+    sweep_schedule schedule;
     // The group being gathered, and the lag of its first member: what the
     // others keep behind, added up.
-    item_sweep members[most_members];
+    item_sweep members[most_members]{};
     std::size_t count = 0;
     std::size_t first_lag = 0;
-    for (std::size_t j = 0; j < values.size(); ++j) {
-        const auto weight = static_cast<std::size_t>(weights[j]);
-        const item_sweep member =
-            counting == row_counting::taken
-                ? admit(plan, weight, values[j])
-                : admit_left_out(plan, weight, values[j], left_out_floor<entry>);
+
+    [[gnu::always_inline]] inline void add(const item_sweep& member) {
+        constexpr std::size_t tile = tile_bytes / sizeof(entry);
+        constexpr std::size_t group_span = group_span_bytes / sizeof(entry);
         if (member.fill_low < member.fill_high) {
-            std::fill(best.data() + member.fill_low, best.data() + member.fill_high,
+            std::fill(best + member.fill_low, best + member.fill_high,
                       static_cast<entry>(member.fill_value));
         }
         std::size_t lag = count == 0 ? 0 : lag_behind<entry, bytes>(member.weight);
         if (count == most_members || first_lag + lag + tile > group_span) {
-            sweep_group<entry, bytes, unroll>(best.data(), schedule, members, count);
+            sweep_group<entry, bytes, unroll>(best, schedule, members, count);
             count = 0;
             first_lag = 0;
             lag = 0;
@@ -180,8 +170,48 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
         members[count++] = member;
         first_lag += lag;
     }
-    if (count > 0) {
-        sweep_group<entry, bytes, unroll>(best.data(), schedule, members, count);
+
+    [[gnu::always_inline]] inline void finish() {
+        if (count > 0) {
+            sweep_group<entry, bytes, unroll>(best, schedule, members, count);
+            count = 0;
+            first_lag = 0;
+        }
     }
+};
+
+// Every item, admitted in order and gathered into groups. Returns the row's
+// last entry. A `left_out` row (plan.hpp) is swept by the same schedule and
+// kernel: only its ranges, fills and the sign of the values differ, and the
+// entries below best[0] that it reads are zeros of the caller's.
+template <typename entry, std::size_t bytes, std::size_t unroll>
+[[gnu::always_inline]] inline std::int64_t sweep_all(sweep_schedule schedule, row_counting counting,
+                                                     std::span<entry> best,
+                                                     std::int64_t weight_before,
+                                                     std::int64_t total_weight,
+                                                     std::span<const std::int32_t> values,
+                                                     std::span<const std::int32_t> weights) {
+    row_plan plan = start_plan(best.size(), weight_before, total_weight);
+    group_sweeper<entry, bytes, unroll> sweeper{best.data(), schedule};
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        const auto weight = static_cast<std::size_t>(weights[j]);
+        sweeper.add(counting == row_counting::taken
+                        ? admit(plan, weight, values[j])
+                        : admit_left_out(plan, weight, values[j], left_out_floor<entry>));
+    }
+    sweeper.finish();
     return static_cast<std::int64_t>(best.back());
+}
+
+// Items whose ranges and fills the caller has planned, swept by the same
+// groups, exactly as one after the other: an item's fill must hold only
+// entries that no item before it writes.
+template <typename entry, std::size_t bytes, std::size_t unroll>
+[[gnu::always_inline]] inline void sweep_planned(sweep_schedule schedule, std::span<entry> best,
+                                                 std::span<const item_sweep> items) {
+    group_sweeper<entry, bytes, unroll> sweeper{best.data(), schedule};
+    for (const item_sweep& item : items) {
+        sweeper.add(item);
+    }
+    sweeper.finish();
 }
