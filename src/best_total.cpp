@@ -12,6 +12,7 @@
 #include "bits/bits.hpp"
 #include "copies.hpp"
 #include "pace.hpp"
+#include "window/window.hpp"
 #include "zeroed_array.hpp"
 
 namespace {
@@ -65,6 +66,23 @@ std::int64_t full_total(const row_choice& choice, row_keeping full,
     }
     return dense_total(chosen_isa(), sweep_schedule::chosen, choice.counting, choice.narrow_entries,
                        prepared);
+}
+
+// The dense row where the steps gave up, kept only where it can still beat
+// `known`, the best total they found (window/window.hpp): never more
+// entries than the full row, which takes over only where the window would
+// need more. The bits keep their own row.
+std::int64_t after_steps_total(const row_choice& choice, const prepared_instance& prepared,
+                               std::int64_t known) {
+    if (choice.full == row_keeping::dense) {
+        const bool narrow = totals_fit_narrow(prepared);
+        if (const std::optional<std::int64_t> total = window_best_total(
+                chosen_isa(), sweep_schedule::chosen, narrow, prepared.capacity, prepared.values,
+                prepared.weights, known, dense_entries(prepared, choice.counting))) {
+            return *total + prepared.zero_weight_total;
+        }
+    }
+    return full_total(choice, choice.full, prepared);
 }
 
 // The steps' share of the full way's time, at the pace this machine runs
@@ -145,12 +163,14 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
             // grants is known only by asking. All they hold is released
             // before the full row is created.
             const auto start = std::chrono::steady_clock::now();
+            std::int64_t known = 0;
             try {
                 steps_outcome outcome =
                     steps_best_total(prepared.capacity, prepared.values, prepared.weights, limits);
                 if (outcome.solved) {
                     return outcome.total + prepared.zero_weight_total;
                 }
+                known = outcome.total;
                 if (const std::optional<steps_limits> more =
                         streamed_limits(choice, prepared, limits, start)) {
                     outcome = steps_best_total(prepared.capacity, prepared.values, prepared.weights,
@@ -158,10 +178,11 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
                     if (outcome.solved) {
                         return outcome.total + prepared.zero_weight_total;
                     }
+                    known = std::max(known, outcome.total);
                 }
             } catch (const std::bad_alloc&) {
             }
-            return full_total(choice, choice.full, prepared);
+            return after_steps_total(choice, prepared, known);
         }
         case row_keeping::dense:
         case row_keeping::bits:

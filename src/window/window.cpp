@@ -1,0 +1,289 @@
+#include "window.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <numeric>
+#include <vector>
+
+#include "dense/plan.hpp"
+#include "zeroed_array.hpp"
+
+namespace {
+
+struct rated_item {
+    std::int32_t value;
+    std::int32_t weight;
+};
+
+// The items in order of value per unit of weight, most efficient first,
+// with the weights and values before each: the linear relaxation of the
+// items from any one on, within any room, by one binary search.
+struct relaxation {
+    std::vector<rated_item> items;
+    std::vector<std::int64_t> weight_before;
+    std::vector<std::int64_t> value_before;
+
+    relaxation(std::span<const std::int32_t> values, std::span<const std::int32_t> weights)
+        : items(values.size()), weight_before(values.size() + 1), value_before(values.size() + 1) {
+        for (std::size_t j = 0; j < values.size(); ++j) {
+            items[j] = {values[j], weights[j]};
+        }
+        // Exact: the cross products of two 32-bit numbers fit in 64 bits.
+        std::sort(items.begin(), items.end(), [](rated_item a, rated_item b) {
+            return std::int64_t{a.value} * b.weight > std::int64_t{b.value} * a.weight;
+        });
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            weight_before[j + 1] = weight_before[j] + items[j].weight;
+            value_before[j + 1] = value_before[j] + items[j].value;
+        }
+    }
+
+    std::size_t size() const { return items.size(); }
+
+    // The weight of the items from `from` on.
+    std::int64_t weight_from(std::size_t from) const {
+        return weight_before.back() - weight_before[from];
+    }
+
+    // The relaxation of the items from `from` on within `room` >= 0, rounded
+    // down: whole items in order while they fit, then the fraction of the
+    // next that fills the room. Its remainder is below that item's weight,
+    // so the product stays below 2^62.
+    std::int64_t bound(std::size_t from, std::int64_t room) const {
+        const std::int64_t reach = weight_before[from] + room;
+        const auto after = std::upper_bound(
+            weight_before.begin() + static_cast<std::ptrdiff_t>(from), weight_before.end(), reach);
+        const auto whole = static_cast<std::size_t>(after - weight_before.begin()) - 1;
+        std::int64_t total = value_before[whole] - value_before[from];
+        if (whole < items.size()) {
+            const std::int64_t left = reach - weight_before[whole];
+            total += left * items[whole].value / items[whole].weight;
+        }
+        return total;
+    }
+};
+
+// The window's memory: entries [base, base + size) of the row, of which
+// [low, high] are the window. It grows by realloc, which for a large block
+// moves pages rather than copying them, and whose new pages stay untouched
+// until the window reaches them.
+template <typename entry>
+struct window_row {
+    entry* data = nullptr;
+    std::size_t size = 0;
+    std::int64_t base = 0;
+
+    window_row() = default;
+    window_row(const window_row&) = delete;
+    window_row& operator=(const window_row&) = delete;
+    ~window_row() { std::free(data); }
+
+    entry& at(std::int64_t c) { return data[c - base]; }
+
+    // Makes room for entries up to `top`, keeping those of [low, high];
+    // false where that takes more than `most` entries.
+    bool reach(std::int64_t low, std::int64_t high, std::int64_t top, std::uint64_t most) {
+        if (top - base < static_cast<std::int64_t>(size)) {
+            return true;
+        }
+        const auto needed = static_cast<std::uint64_t>(top - low + 1);
+        if (needed > most) {
+            return false;
+        }
+        if (low > base) {
+            std::memmove(data, data + (low - base),
+                         static_cast<std::size_t>(high - low + 1) * sizeof(entry));
+            base = low;
+        }
+        if (needed <= size) {
+            return true;
+        }
+        const std::uint64_t grown = std::min(most, std::max<std::uint64_t>(2 * needed, 4096));
+        void* moved = std::realloc(data, static_cast<std::size_t>(grown) * sizeof(entry));
+        if (moved == nullptr) {
+            throw std::bad_alloc();
+        }
+        data = static_cast<entry*>(moved);
+        size = static_cast<std::size_t>(grown);
+        prefer_huge_pages(data, size * sizeof(entry));
+        return true;
+    }
+};
+
+// The most items swept between two trims: a group's worth of the dense
+// sweep, so that a window beyond the caches is swept in tiles.
+constexpr std::size_t run_items = 32;
+
+// Ends are tested a block at a time: a block whose largest total, with the
+// bound at its lightest entry (the largest room), cannot beat `to_beat`
+// is dropped whole; otherwise its entries one by one.
+constexpr std::int64_t trim_block = 64;
+
+template <typename entry>
+class window_sweep {
+public:
+    window_sweep(const relaxation& relaxed, std::int64_t capacity, std::int64_t to_beat)
+        : relaxed_(relaxed), capacity_(capacity), to_beat_(to_beat) {}
+
+    // Whether the entry at `c` can still lead to a total above to_beat,
+    // with the items from `from` on.
+    bool alive(std::size_t from, std::int64_t c) {
+        return std::int64_t{row.at(c)} + relaxed_.bound(from, capacity_ - c) > to_beat_;
+    }
+
+    entry largest(std::int64_t first, std::int64_t last) {
+        return *std::max_element(&row.at(first), &row.at(last) + 1);
+    }
+
+    // Drops the entries at either end that cannot win, with the items from
+    // `from` still to come.
+    void trim(std::size_t from) {
+        while (low <= high) {
+            const std::int64_t last = std::min(high, low + trim_block - 1);
+            if (std::int64_t{largest(low, last)} + relaxed_.bound(from, capacity_ - low) <=
+                to_beat_) {
+                low = last + 1;
+                continue;
+            }
+            while (low <= last && !alive(from, low)) {
+                ++low;
+            }
+            if (low <= last) {
+                break;
+            }
+        }
+        while (high >= low) {
+            const std::int64_t first = std::max(low, high - trim_block + 1);
+            if (std::int64_t{largest(first, high)} + relaxed_.bound(from, capacity_ - first) <=
+                to_beat_) {
+                high = first - 1;
+                continue;
+            }
+            while (high >= first && !alive(from, high)) {
+                --high;
+            }
+            if (high >= first) {
+                break;
+            }
+        }
+    }
+
+    window_row<entry> row;
+    std::int64_t low = 0;
+    std::int64_t high = -1;
+
+private:
+    const relaxation& relaxed_;
+    std::int64_t capacity_;
+    std::int64_t to_beat_;
+};
+
+template <typename entry>
+std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std::int64_t capacity,
+                                     const relaxation& relaxed, std::int64_t known,
+                                     std::int64_t unit, std::uint64_t most_entries) {
+    const std::int64_t to_beat = known + unit - 1;
+    window_sweep<entry> sweep(relaxed, capacity, to_beat);
+    // Every entry starts at 0, the empty set; alive are those from where the
+    // items' weight can still reach the capacity up to the heaviest whose
+    // room's bound still beats to_beat (the bound falls as the entry rises).
+    sweep.low = std::max<std::int64_t>(0, capacity - relaxed.weight_from(0));
+    if (relaxed.bound(0, capacity - sweep.low) <= to_beat) {
+        return known;
+    }
+    std::int64_t alive_up_to = sweep.low;
+    for (std::int64_t dead = capacity + 1; dead - alive_up_to > 1;) {
+        const std::int64_t middle = alive_up_to + (dead - alive_up_to) / 2;
+        (relaxed.bound(0, capacity - middle) > to_beat ? alive_up_to : dead) = middle;
+    }
+    sweep.high = alive_up_to;
+    if (!sweep.row.reach(sweep.low, sweep.low - 1, sweep.high, most_entries)) {
+        return std::nullopt;
+    }
+    std::fill(&sweep.row.at(sweep.low), &sweep.row.at(sweep.high) + 1, entry{0});
+
+    std::vector<item_sweep> planned;
+    planned.reserve(run_items);
+    std::size_t next = 0;
+    while (next < relaxed.size() && sweep.low <= sweep.high) {
+        // A run of items, up to a group's worth, that at most doubles the
+        // window before it is trimmed again.
+        std::size_t end = next;
+        std::int64_t reach = sweep.high;
+        const std::int64_t width = sweep.high - sweep.low + 1;
+        do {
+            reach += relaxed.items[end].weight;
+            ++end;
+        } while (end < relaxed.size() && end - next < run_items && reach - sweep.high < width);
+        const std::int64_t top = std::min(capacity, reach);
+        if (!sweep.row.reach(sweep.low, sweep.high, top, most_entries)) {
+            return std::nullopt;
+        }
+        // Entries first reached by an item of the run start as the top
+        // entry's total: a set of weight at most the top, which fits them.
+        const entry fill = sweep.row.at(sweep.high);
+        const std::int64_t base = sweep.row.base;
+        planned.clear();
+        std::int64_t high = sweep.high;
+        for (std::size_t j = next; j < end; ++j) {
+            const std::int64_t weight = relaxed.items[j].weight;
+            const std::int64_t new_high = std::min(capacity, high + weight);
+            const std::int64_t needed = capacity - relaxed.weight_from(j + 1);
+            const std::int64_t low = std::max(sweep.low + weight, needed);
+            item_sweep item{static_cast<std::size_t>(std::max(low, new_high + 1) - base),
+                            static_cast<std::size_t>(new_high + 1 - base),
+                            static_cast<std::size_t>(weight),
+                            relaxed.items[j].value,
+                            static_cast<std::size_t>(high + 1 - base),
+                            static_cast<std::size_t>(new_high + 1 - base),
+                            fill};
+            if (low <= new_high) {
+                item.low = static_cast<std::size_t>(low - base);
+            }
+            planned.push_back(item);
+            high = new_high;
+        }
+        planned_sweep(isa, schedule, std::span<entry>(sweep.row.data, sweep.row.size), planned);
+        sweep.high = high;
+        sweep.low = std::max(sweep.low, capacity - relaxed.weight_from(end));
+        next = end;
+        sweep.trim(next);
+    }
+    if (sweep.low <= capacity && capacity <= sweep.high) {
+        return std::max<std::int64_t>(known, sweep.row.at(capacity));
+    }
+    return known;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule, bool narrow,
+                                              std::int32_t capacity,
+                                              std::span<const std::int32_t> values,
+                                              std::span<const std::int32_t> weights,
+                                              std::int64_t known, std::uint64_t most_entries) {
+    const relaxation relaxed(values, weights);
+    // The greedy set, every item in order that still fits: a feasible total
+    // that costs one pass.
+    std::int64_t room = capacity;
+    std::int64_t greedy = 0;
+    std::int64_t unit = 0;
+    for (const rated_item item : relaxed.items) {
+        if (item.weight <= room) {
+            room -= item.weight;
+            greedy += item.value;
+        }
+        unit = std::gcd(unit, std::int64_t{item.value});
+    }
+    known = std::max(known, greedy);
+    if (relaxed.size() == 0) {
+        return known;
+    }
+    return narrow
+               ? windowed<std::int32_t>(isa, schedule, capacity, relaxed, known, unit, most_entries)
+               : windowed<std::int64_t>(isa, schedule, capacity, relaxed, known, unit,
+                                        most_entries);
+}

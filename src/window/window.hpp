@@ -1,0 +1,57 @@
+// The row kept as a window: the dense row, but only over the entries that
+// can still lead to a total above one already known. The full row's
+// updates, vector kernels and tiles, on a row whose length follows the gap
+// between the known total and the items' bounds, not the capacity.
+//
+// The items are swept in order of value per unit of weight, most efficient
+// first. After items 1..i, entry c holds F_i(c), the total of some set of
+// those items of weight at most c (every value the sweep writes is one), and
+// U_i(r) is the linear relaxation of items i+1..n within a room r, rounded
+// down: at least the total of any of their sets that fits r.
+//
+// Why the answer is exact. Let `known` be the total of a feasible set and g
+// the greatest common divisor of the values, and suppose a feasible set X
+// totals more than `known`, so at least known + g (every total is a multiple
+// of g). Let X_i be its items among 1..i, R_i its items among the rest, and
+// c_i = capacity - w(R_i): c_i >= w(X_i), c_n = capacity, c_{i+1} = c_i +
+// w_{i+1} where X holds item i + 1 and c_i otherwise. Then:
+// - F_i(c_i) >= v(X_i) for every i, by induction: F_0 is 0, and the update of
+//   item i + 1 at c_{i+1} takes the larger of the entry and F_i(c_i) plus
+//   the item's value, as the plain sweep does, provided the window holds
+//   c_{i+1} and, where X holds the item, c_i.
+// - F_i(c_i) + U_i(capacity - c_i) >= v(X_i) + v(R_i) = v(X) > known + g - 1
+//   (`to_beat`): the entry passes the test by which the window drops
+//   entries at its ends, so it is never dropped.
+// - c_i >= capacity - (weight of items i+1..n): the window may start there.
+// - c_i <= capacity, and an entry the window reaches for the first time
+//   (above its top) starts as the total of the top entry, a set of weight
+//   at most that top: still the total of a set that fits.
+// So F_n(capacity) >= v(X), and since it is the total of a feasible set, it
+// is the optimum. If no set beats `known`, the optimum is `known` itself:
+// then whatever the window holds at the capacity is no more, and the
+// answer is the larger of the two. Either way it is the plain sweep's
+// answer, row[capacity].
+//
+// Entries between the ends that could be dropped are swept anyway: the test
+// runs only at the ends, a block of entries at a time where the block's
+// largest total with the bound at its lightest entry already fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "dense/dispatch.hpp"
+
+// The largest total value of a set of the items whose weight is at most
+// `capacity`: exactly row[capacity] of the plain downward sweep, given
+// `known`, the total of some feasible set (0 will do). `narrow`: 32-bit
+// entries, where no feasible total exceeds 2^31 - 1. Empty where the window
+// would need more than `most_entries` entries. Preconditions: every value
+// is positive and every weight lies in [1, capacity]; `isa` is supported.
+// Throws std::bad_alloc when its arrays cannot be had.
+std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule, bool narrow,
+                                              std::int32_t capacity,
+                                              std::span<const std::int32_t> values,
+                                              std::span<const std::int32_t> weights,
+                                              std::int64_t known, std::uint64_t most_entries);

@@ -1,0 +1,161 @@
+// The row kept as a window, held to the plain downward sweep on the classes
+// of the literature, with every kind of known total a caller may give it,
+// on every version of the kernel and every schedule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "best_total.hpp"
+#include "class_instance.hpp"
+#include "plain_sweep.hpp"
+#include "random_instance.hpp"
+#include "window/window.hpp"
+
+namespace {
+
+// The items that can change the table, as the program gives them: value
+// above 0, weight 1 to the capacity. Weight 0 items are left to the caller.
+instance kept_items(const instance& in) {
+    instance kept{in.capacity, {}, {}};
+    for (std::size_t i = 0; i < in.values.size(); ++i) {
+        if (in.values[i] > 0 && in.weights[i] >= 1 && in.weights[i] <= in.capacity) {
+            push_item(kept, in.values[i], in.weights[i]);
+        }
+    }
+    return kept;
+}
+
+// Totals of feasible sets a caller may know: none, the optimum itself, and
+// sets filled in a random order, which fall anywhere below it.
+std::vector<std::int64_t> known_totals(std::mt19937_64& random, const instance& in,
+                                       std::int64_t optimum) {
+    std::vector<std::int64_t> known{0, optimum};
+    std::vector<std::size_t> order(in.values.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    for (int fill = 0; fill < 3; ++fill) {
+        std::shuffle(order.begin(), order.end(), random);
+        std::int64_t room = in.capacity;
+        std::int64_t total = 0;
+        for (const std::size_t i : order) {
+            if (in.weights[i] <= room && pick(random, 0, 3) != 0) {
+                room -= in.weights[i];
+                total += in.values[i];
+            }
+        }
+        known.push_back(total);
+    }
+    return known;
+}
+
+std::int64_t value_sum(const instance& in) {
+    return std::accumulate(in.values.begin(), in.values.end(), std::int64_t{0});
+}
+
+std::optional<std::int64_t> windowed(const instance& in, std::int64_t known, bool narrow,
+                                     sweep_isa isa = chosen_isa(),
+                                     sweep_schedule schedule = sweep_schedule::chosen,
+                                     std::uint64_t most = std::uint64_t{1} << 40) {
+    return window_best_total(isa, schedule, narrow, in.capacity, in.values, in.weights, known,
+                             most);
+}
+
+TEST(window, matches_the_plain_sweep_on_every_class_from_any_known_total) {
+    std::mt19937_64 random(1999);
+    for (kind k : every_kind) {
+        for (int round = 0; round < 120; ++round) {
+            const auto n = static_cast<std::size_t>(round % 5 == 0 ? round % 6 : 4 + round % 50);
+            const std::int64_t range = std::int64_t{10} << (3 * (round % 4));
+            const instance in =
+                kept_items(class_instance(random, k, n, k == kind::similar_weights ? 10 : range));
+            const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+            const bool narrow = value_sum(in) < std::int64_t{1} << 31;
+            for (const std::int64_t known : known_totals(random, in, expected)) {
+                for (const bool entries_narrow : {false, narrow}) {
+                    const std::optional<std::int64_t> got = windowed(in, known, entries_narrow);
+                    ASSERT_TRUE(got.has_value());
+                    ASSERT_EQ(*got, expected)
+                        << kind_name(k) << ", round " << round << ", capacity " << in.capacity
+                        << ", " << n << " items, known " << known;
+                }
+            }
+        }
+    }
+}
+
+TEST(window, matches_the_plain_sweep_on_every_kernel_and_schedule) {
+    // Rows of some thousands of entries, so that runs of items sweep in
+    // tiles where the schedule asks for it, and the window moves and grows
+    // in its memory many times.
+    std::mt19937_64 random(77);
+    for (kind k : {kind::uncorrelated, kind::strongly, kind::subset_sum, kind::profit_ceiling,
+                   kind::multiple_strongly, kind::circle}) {
+        for (int round = 0; round < 4; ++round) {
+            const instance in = kept_items(
+                class_instance(random, k, static_cast<std::size_t>(60 + 40 * round), 3000));
+            const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+            for (const sweep_isa isa : supported_isas()) {
+                for (const sweep_schedule schedule : every_schedule) {
+                    for (const std::int64_t known : known_totals(random, in, expected)) {
+                        ASSERT_EQ(windowed(in, known, true, isa, schedule), expected)
+                            << kind_name(k) << ", round " << round << ", " << isa_name(isa) << ", "
+                            << schedule_name(schedule) << ", known " << known;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(window, answers_exactly_or_not_at_all_within_any_number_of_entries) {
+    // A window that would need more entries than it may have gives no
+    // answer rather than a wrong one; the whole row's worth is always
+    // enough.
+    std::mt19937_64 random(5);
+    for (kind k : every_kind) {
+        for (int round = 0; round < 10; ++round) {
+            const instance in =
+                kept_items(class_instance(random, k, static_cast<std::size_t>(5 + 3 * round), 200));
+            const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+            for (const std::int64_t known : known_totals(random, in, expected)) {
+                for (std::uint64_t most = 1; most < 2000; most = most * 2 + 1) {
+                    const std::optional<std::int64_t> got =
+                        windowed(in, known, false, chosen_isa(), sweep_schedule::chosen, most);
+                    if (got.has_value()) {
+                        ASSERT_EQ(*got, expected) << kind_name(k) << ", most " << most;
+                    }
+                }
+                ASSERT_EQ(windowed(in, known, false, chosen_isa(), sweep_schedule::chosen,
+                                   static_cast<std::uint64_t>(in.capacity) + 1),
+                          expected);
+            }
+        }
+    }
+}
+
+TEST(window, answers_awkward_shapes) {
+    struct shape {
+        const char* name;
+        instance in;
+        std::int64_t known;
+    };
+    const shape shapes[] = {
+        {"one item that fits exactly", {7, {5}, {7}}, 0},
+        {"every item fits", {100, {3, 4, 5}, {10, 20, 30}}, 0},
+        {"known is the optimum", {10, {6, 5, 5}, {6, 5, 5}}, 10},
+        {"values with a common divisor, one unit short", {10, {9, 6, 6}, {6, 5, 5}}, 9},
+        {"equal rates everywhere", {11, {4, 4, 4, 4}, {2, 2, 2, 2}}, 0},
+        {"a heavy item at the capacity", {1000000, {3, 1000}, {1, 1000000}}, 3},
+    };
+    for (const shape& s : shapes) {
+        const std::int64_t expected = plain_sweep(s.in.capacity, s.in.values, s.in.weights);
+        EXPECT_EQ(windowed(s.in, s.known, true), expected) << s.name;
+        EXPECT_EQ(windowed(s.in, s.known, false), expected) << s.name;
+    }
+}
+
+}  // namespace
