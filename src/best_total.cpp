@@ -75,9 +75,8 @@ std::int64_t full_total(const row_choice& choice, row_keeping full,
 std::int64_t after_steps_total(const row_choice& choice, const prepared_instance& prepared,
                                std::int64_t known) {
     if (choice.full == row_keeping::dense) {
-        const bool narrow = totals_fit_narrow(prepared);
         if (const std::optional<std::int64_t> total = window_best_total(
-                chosen_isa(), sweep_schedule::chosen, narrow, prepared.capacity, prepared.values,
+                chosen_isa(), sweep_schedule::chosen, true, prepared.capacity, prepared.values,
                 prepared.weights, known, dense_entries(prepared, choice.counting))) {
             return *total + prepared.zero_weight_total;
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -52,15 +53,11 @@ std::vector<std::int64_t> known_totals(std::mt19937_64& random, const instance& 
     return known;
 }
 
-std::int64_t value_sum(const instance& in) {
-    return std::accumulate(in.values.begin(), in.values.end(), std::int64_t{0});
-}
-
-std::optional<std::int64_t> windowed(const instance& in, std::int64_t known, bool narrow,
+std::optional<std::int64_t> windowed(const instance& in, std::int64_t known, bool narrowest,
                                      sweep_isa isa = chosen_isa(),
                                      sweep_schedule schedule = sweep_schedule::chosen,
                                      std::uint64_t most = std::uint64_t{1} << 40) {
-    return window_best_total(isa, schedule, narrow, in.capacity, in.values, in.weights, known,
+    return window_best_total(isa, schedule, narrowest, in.capacity, in.values, in.weights, known,
                              most);
 }
 
@@ -73,10 +70,9 @@ TEST(window, matches_the_plain_sweep_on_every_class_from_any_known_total) {
             const instance in =
                 kept_items(class_instance(random, k, n, k == kind::similar_weights ? 10 : range));
             const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
-            const bool narrow = value_sum(in) < std::int64_t{1} << 31;
             for (const std::int64_t known : known_totals(random, in, expected)) {
-                for (const bool entries_narrow : {false, narrow}) {
-                    const std::optional<std::int64_t> got = windowed(in, known, entries_narrow);
+                for (const bool narrowest : {false, true}) {
+                    const std::optional<std::int64_t> got = windowed(in, known, narrowest);
                     ASSERT_TRUE(got.has_value());
                     ASSERT_EQ(*got, expected)
                         << kind_name(k) << ", round " << round << ", capacity " << in.capacity
@@ -133,6 +129,33 @@ TEST(window, answers_exactly_or_not_at_all_within_any_number_of_entries) {
                                    static_cast<std::uint64_t>(in.capacity) + 1),
                           expected);
             }
+        }
+    }
+}
+
+TEST(window, keeps_totals_beyond_32_bits) {
+    // Totals beyond 2^31: where the items swept add up to less, 32-bit
+    // entries hold them relative to the items taken by moving the row (a
+    // few items of value near 2^31 and weight 1, which every better set
+    // holds); where they do not, 64-bit entries.
+    std::mt19937_64 random(31);
+    for (int round = 0; round < 60; ++round) {
+        instance in{0, {}, {}};
+        const bool heavy = round % 3 == 0;
+        for (int i = 0; i < 3; ++i) {
+            push_item(in, std::numeric_limits<std::int32_t>::max() - pick(random, 0, 9), 1);
+        }
+        for (int i = 0; i < 25; ++i) {
+            const std::int64_t w = pick(random, 1, 300);
+            push_item(in, heavy ? w * 7000000 + pick(random, 0, 3000000) : w + pick(random, 0, 60),
+                      w);
+        }
+        in.capacity = static_cast<std::int32_t>(3 + total_weight(in) * pick(random, 1, 9) / 10);
+        const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+        for (const std::int64_t known : known_totals(random, in, expected)) {
+            ASSERT_EQ(windowed(in, known, true), expected)
+                << "round " << round << ", known " << known;
+            ASSERT_EQ(windowed(in, known, false), expected) << "round " << round;
         }
     }
 }

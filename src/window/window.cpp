@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -131,11 +132,25 @@ public:
     // Whether the entry at `c` can still lead to a total above to_beat,
     // with the items from `from` on.
     bool alive(std::size_t from, std::int64_t c) {
-        return std::int64_t{row.at(c)} + relaxed_.bound(from, capacity_ - c) > to_beat_;
+        return total(c) + relaxed_.bound(from, capacity_ - c) > to_beat_;
     }
 
-    entry largest(std::int64_t first, std::int64_t last) {
-        return *std::max_element(&row.at(first), &row.at(last) + 1);
+    // The total the entry at `c` stands for.
+    std::int64_t total(std::int64_t c) { return std::int64_t{row.at(c)} + added; }
+
+    std::int64_t largest(std::int64_t first, std::int64_t last) {
+        return std::int64_t{*std::max_element(&row.at(first), &row.at(last) + 1)} + added;
+    }
+
+    // An item every set above to_beat holds: each entry becomes the one its
+    // weight below plus its value, which is moving the row up and adding the
+    // value to what every entry stands for. The entries that do without the
+    // item, and those beyond the capacity, leave the window.
+    void take(std::int64_t weight, std::int64_t value) {
+        row.base += weight;
+        added += value;
+        low += weight;
+        high = std::min(capacity_, high + weight);
     }
 
     // Drops the entries at either end that cannot win, with the items from
@@ -143,8 +158,7 @@ public:
     void trim(std::size_t from) {
         while (low <= high) {
             const std::int64_t last = std::min(high, low + trim_block - 1);
-            if (std::int64_t{largest(low, last)} + relaxed_.bound(from, capacity_ - low) <=
-                to_beat_) {
+            if (largest(low, last) + relaxed_.bound(from, capacity_ - low) <= to_beat_) {
                 low = last + 1;
                 continue;
             }
@@ -157,8 +171,7 @@ public:
         }
         while (high >= low) {
             const std::int64_t first = std::max(low, high - trim_block + 1);
-            if (std::int64_t{largest(first, high)} + relaxed_.bound(from, capacity_ - first) <=
-                to_beat_) {
+            if (largest(first, high) + relaxed_.bound(from, capacity_ - first) <= to_beat_) {
                 high = first - 1;
                 continue;
             }
@@ -174,6 +187,9 @@ public:
     window_row<entry> row;
     std::int64_t low = 0;
     std::int64_t high = -1;
+    // What every entry's total is less than the total it stands for: the
+    // values of the items taken by moving the row.
+    std::int64_t added = 0;
 
 private:
     const relaxation& relaxed_;
@@ -181,11 +197,61 @@ private:
     std::int64_t to_beat_;
 };
 
+// Items whose choice every set above to_beat shares. With b the break item
+// (the first that the items before it leave no room for), G and W the
+// value and weight before it, and e its value per unit of weight, every
+// feasible set Y has v(Y) = sum over Y of (v_i - e w_i) + e w(Y) <= e C +
+// the terms of Y, which are >= 0 before b and <= 0 after it. So a set
+// without item j before b totals at most G - v_j + e (C - W + w_j), and a
+// set with item j after b at most G + v_j + e (C - W - w_j), rounded down
+// as totals are integers. Where that cannot beat to_beat, every set above
+// it holds item j (`in`), or leaves it out (`out`).
+enum class fixing : std::int8_t { free, in, out };
+
+__extension__ typedef __int128 wide_signed;
+
+std::int64_t floor_fraction(wide_signed numerator, std::int64_t denominator) {
+    wide_signed quotient = numerator / denominator;
+    if (numerator % denominator != 0 && numerator < 0) {
+        --quotient;
+    }
+    return static_cast<std::int64_t>(quotient);
+}
+
+std::vector<fixing> fixings(const relaxation& relaxed, std::int64_t capacity,
+                            std::int64_t to_beat) {
+    std::vector<fixing> fixed(relaxed.size(), fixing::free);
+    const auto after =
+        std::upper_bound(relaxed.weight_before.begin(), relaxed.weight_before.end(), capacity);
+    const auto split = static_cast<std::size_t>(after - relaxed.weight_before.begin()) - 1;
+    if (split >= relaxed.size()) {
+        return fixed;
+    }
+    const rated_item cut = relaxed.items[split];
+    const std::int64_t room = capacity - relaxed.weight_before[split];
+    const std::int64_t greedy = relaxed.value_before[split];
+    for (std::size_t j = 0; j < relaxed.size(); ++j) {
+        const rated_item item = relaxed.items[j];
+        if (j < split &&
+            greedy - item.value +
+                    floor_fraction(wide_signed{room + item.weight} * cut.value, cut.weight) <=
+                to_beat) {
+            fixed[j] = fixing::in;
+        } else if (j > split && greedy + item.value +
+                                        floor_fraction(wide_signed{room - item.weight} * cut.value,
+                                                       cut.weight) <=
+                                    to_beat) {
+            fixed[j] = fixing::out;
+        }
+    }
+    return fixed;
+}
+
 template <typename entry>
 std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std::int64_t capacity,
                                      const relaxation& relaxed, std::int64_t known,
-                                     std::int64_t unit, std::uint64_t most_entries) {
-    const std::int64_t to_beat = known + unit - 1;
+                                     std::int64_t to_beat, const std::vector<fixing>& fixed,
+                                     std::uint64_t most_entries) {
     window_sweep<entry> sweep(relaxed, capacity, to_beat);
     // Every entry starts at 0, the empty set; alive are those from where the
     // items' weight can still reach the capacity up to the heaviest whose
@@ -209,15 +275,24 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
     planned.reserve(run_items);
     std::size_t next = 0;
     while (next < relaxed.size() && sweep.low <= sweep.high) {
-        // A run of items, up to a group's worth, that at most doubles the
-        // window before it is trimmed again.
+        if (fixed[next] != fixing::free) {
+            if (fixed[next] == fixing::in) {
+                sweep.take(relaxed.items[next].weight, relaxed.items[next].value);
+            }
+            ++next;
+            sweep.low = std::max(sweep.low, capacity - relaxed.weight_from(next));
+            continue;
+        }
+        // A run of items free to go either way, up to a group's worth, that
+        // at most doubles the window before it is trimmed again.
         std::size_t end = next;
         std::int64_t reach = sweep.high;
         const std::int64_t width = sweep.high - sweep.low + 1;
         do {
             reach += relaxed.items[end].weight;
             ++end;
-        } while (end < relaxed.size() && end - next < run_items && reach - sweep.high < width);
+        } while (end < relaxed.size() && fixed[end] == fixing::free && end - next < run_items &&
+                 reach - sweep.high < width);
         const std::int64_t top = std::min(capacity, reach);
         if (!sweep.row.reach(sweep.low, sweep.high, top, most_entries)) {
             return std::nullopt;
@@ -253,15 +328,15 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
         sweep.trim(next);
     }
     if (sweep.low <= capacity && capacity <= sweep.high) {
-        return std::max<std::int64_t>(known, sweep.row.at(capacity));
+        return std::max(known, sweep.total(capacity));
     }
     return known;
 }
 
 }  // namespace
 
-std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule, bool narrow,
-                                              std::int32_t capacity,
+std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule,
+                                              bool narrowest, std::int32_t capacity,
                                               std::span<const std::int32_t> values,
                                               std::span<const std::int32_t> weights,
                                               std::int64_t known, std::uint64_t most_entries) {
@@ -282,8 +357,22 @@ std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule sche
     if (relaxed.size() == 0) {
         return known;
     }
-    return narrow
-               ? windowed<std::int32_t>(isa, schedule, capacity, relaxed, known, unit, most_entries)
-               : windowed<std::int64_t>(isa, schedule, capacity, relaxed, known, unit,
-                                        most_entries);
+    const std::int64_t to_beat = known + unit - 1;
+    const std::vector<fixing> fixed = fixings(relaxed, capacity, to_beat);
+    // Every entry, and every candidate, stands for a set that holds every
+    // item taken by moving the row, and the entry holds the total of the
+    // others: the items swept. 32 bits hold it where their values add up
+    // to less than 2^31.
+    std::int64_t swept_values = 0;
+    for (std::size_t j = 0; j < relaxed.size(); ++j) {
+        if (fixed[j] == fixing::free) {
+            swept_values += relaxed.items[j].value;
+        }
+    }
+    if (narrowest && swept_values <= std::numeric_limits<std::int32_t>::max()) {
+        return windowed<std::int32_t>(isa, schedule, capacity, relaxed, known, to_beat, fixed,
+                                      most_entries);
+    }
+    return windowed<std::int64_t>(isa, schedule, capacity, relaxed, known, to_beat, fixed,
+                                  most_entries);
 }

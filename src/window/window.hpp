@@ -32,6 +32,13 @@
 // answer is the larger of the two. Either way it is the plain sweep's
 // answer, row[capacity].
 //
+// Items that every set above `to_beat` holds, or leaves out, by the bound
+// beside `fixings` (window.cpp), are not swept: one left out is skipped
+// (X does not hold it, so the chain stays where it is), and one held moves
+// the row up by its weight and adds its value to every entry's total, the
+// update of an item where every entry that does without it is dropped (X
+// holds it, so c_{i+1} = c_i + w_{i+1} and its entry is kept).
+//
 // Entries between the ends that could be dropped are swept anyway: the test
 // runs only at the ends, a block of entries at a time where the block's
 // largest total with the bound at its lightest entry already fails.
@@ -45,13 +52,14 @@
 
 // The largest total value of a set of the items whose weight is at most
 // `capacity`: exactly row[capacity] of the plain downward sweep, given
-// `known`, the total of some feasible set (0 will do). `narrow`: 32-bit
-// entries, where no feasible total exceeds 2^31 - 1. Empty where the window
-// would need more than `most_entries` entries. Preconditions: every value
-// is positive and every weight lies in [1, capacity]; `isa` is supported.
-// Throws std::bad_alloc when its arrays cannot be had.
-std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule, bool narrow,
-                                              std::int32_t capacity,
+// `known`, the total of some feasible set (0 will do). `narrowest`: 32-bit
+// entries wherever they hold what the window stores (64-bit otherwise, and
+// always where it is false). Empty where the window would need more than
+// `most_entries` entries. Preconditions: every value is positive and every
+// weight lies in [1, capacity]; `isa` is supported. Throws std::bad_alloc
+// when its arrays cannot be had.
+std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule,
+                                              bool narrowest, std::int32_t capacity,
                                               std::span<const std::int32_t> values,
                                               std::span<const std::int32_t> weights,
                                               std::int64_t known, std::uint64_t most_entries);
