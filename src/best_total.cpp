@@ -72,17 +72,40 @@ std::int64_t full_total(const row_choice& choice, row_keeping full,
 // `known`, the best total they found (window/window.hpp): never more
 // entries than the full row, which takes over only where the window would
 // need more. The bits keep their own row.
+std::optional<std::int64_t> window_total(const row_choice& choice,
+                                         const prepared_instance& prepared, std::int64_t known,
+                                         std::uint64_t most_updates) {
+    if (choice.full != row_keeping::dense) {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> total = window_best_total(
+        chosen_isa(), sweep_schedule::chosen, true, prepared.capacity, prepared.values,
+        prepared.weights, known, dense_entries(prepared, choice.counting), most_updates);
+    if (!total.has_value()) {
+        return std::nullopt;
+    }
+    return *total + prepared.zero_weight_total;
+}
+
 std::int64_t after_steps_total(const row_choice& choice, const prepared_instance& prepared,
                                std::int64_t known) {
-    if (choice.full == row_keeping::dense) {
-        if (const std::optional<std::int64_t> total = window_best_total(
-                chosen_isa(), sweep_schedule::chosen, true, prepared.capacity, prepared.values,
-                prepared.weights, known, dense_entries(prepared, choice.counting))) {
-            return *total + prepared.zero_weight_total;
-        }
+    if (const std::optional<std::int64_t> total =
+            window_total(choice, prepared, known, std::numeric_limits<std::uint64_t>::max())) {
+        return *total;
     }
     return full_total(choice, choice.full, prepared);
 }
+
+// Where the window would take over, the steps first try within a quarter
+// of their time, and the window, from the best total they found, within a
+// sixty-fourth of the full row's updates: on instances whose sets crowd
+// around the optimum (multiple strongly correlated, circle), the steps
+// find it at once but take long to prove it, which the window does in a
+// fraction of their time. Where neither finishes, the steps go on within
+// what is left of their time: the tries cost at most their own time and
+// a sixty-fourth of the full row's more than before.
+constexpr std::int64_t first_try_share = 4;
+constexpr std::int64_t first_window_share = 64;
 
 // The steps' share of the full way's time, at the pace this machine runs
 // it; a row streamed from memory is taken as three times slower than one
@@ -164,20 +187,40 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
             const auto start = std::chrono::steady_clock::now();
             std::int64_t known = 0;
             try {
-                steps_outcome outcome =
-                    steps_best_total(prepared.capacity, prepared.values, prepared.weights, limits);
-                if (outcome.solved) {
-                    return outcome.total + prepared.zero_weight_total;
+                if (choice.full_work > 0 && choice.full == row_keeping::dense) {
+                    steps_limits first = limits;
+                    first.nanoseconds = limits.nanoseconds / first_try_share;
+                    const steps_outcome tried = steps_best_total(prepared.capacity, prepared.values,
+                                                                 prepared.weights, first);
+                    if (tried.solved) {
+                        return tried.total + prepared.zero_weight_total;
+                    }
+                    known = tried.total;
+                    if (const std::optional<std::int64_t> total = window_total(
+                            choice, prepared, known,
+                            static_cast<std::uint64_t>(choice.full_work / first_window_share))) {
+                        return *total;
+                    }
+                    limits.nanoseconds -= std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count();
                 }
-                known = outcome.total;
-                if (const std::optional<steps_limits> more =
-                        streamed_limits(choice, prepared, limits, start)) {
-                    outcome = steps_best_total(prepared.capacity, prepared.values, prepared.weights,
-                                               *more);
+                if (limits.nanoseconds > 0) {
+                    steps_outcome outcome = steps_best_total(prepared.capacity, prepared.values,
+                                                             prepared.weights, limits);
                     if (outcome.solved) {
                         return outcome.total + prepared.zero_weight_total;
                     }
                     known = std::max(known, outcome.total);
+                    if (const std::optional<steps_limits> more =
+                            streamed_limits(choice, prepared, limits, start)) {
+                        outcome = steps_best_total(prepared.capacity, prepared.values,
+                                                   prepared.weights, *more);
+                        if (outcome.solved) {
+                            return outcome.total + prepared.zero_weight_total;
+                        }
+                        known = std::max(known, outcome.total);
+                    }
                 }
             } catch (const std::bad_alloc&) {
             }

@@ -56,9 +56,10 @@ std::vector<std::int64_t> known_totals(std::mt19937_64& random, const instance& 
 std::optional<std::int64_t> windowed(const instance& in, std::int64_t known, bool narrowest,
                                      sweep_isa isa = chosen_isa(),
                                      sweep_schedule schedule = sweep_schedule::chosen,
-                                     std::uint64_t most = std::uint64_t{1} << 40) {
+                                     std::uint64_t most = std::uint64_t{1} << 40,
+                                     std::uint64_t most_updates = std::uint64_t{1} << 50) {
     return window_best_total(isa, schedule, narrowest, in.capacity, in.values, in.weights, known,
-                             most);
+                             most, most_updates);
 }
 
 TEST(window, matches_the_plain_sweep_on_every_class_from_any_known_total) {
@@ -108,9 +109,9 @@ TEST(window, matches_the_plain_sweep_on_every_kernel_and_schedule) {
 }
 
 TEST(window, answers_exactly_or_not_at_all_within_any_number_of_entries) {
-    // A window that would need more entries than it may have gives no
-    // answer rather than a wrong one; the whole row's worth is always
-    // enough.
+    // A window that would need more entries, or more updates, than it may
+    // have gives no answer rather than a wrong one; the whole row's worth
+    // of entries is always enough.
     std::mt19937_64 random(5);
     for (kind k : every_kind) {
         for (int round = 0; round < 10; ++round) {
@@ -123,6 +124,11 @@ TEST(window, answers_exactly_or_not_at_all_within_any_number_of_entries) {
                         windowed(in, known, false, chosen_isa(), sweep_schedule::chosen, most);
                     if (got.has_value()) {
                         ASSERT_EQ(*got, expected) << kind_name(k) << ", most " << most;
+                    }
+                    const std::optional<std::int64_t> within = windowed(
+                        in, known, true, chosen_isa(), sweep_schedule::chosen, 1u << 20, most);
+                    if (within.has_value()) {
+                        ASSERT_EQ(*within, expected) << kind_name(k) << ", updates " << most;
                     }
                 }
                 ASSERT_EQ(windowed(in, known, false, chosen_isa(), sweep_schedule::chosen,

@@ -251,7 +251,7 @@ template <typename entry>
 std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std::int64_t capacity,
                                      const relaxation& relaxed, std::int64_t known,
                                      std::int64_t to_beat, const std::vector<fixing>& fixed,
-                                     std::uint64_t most_entries) {
+                                     std::uint64_t most_entries, std::uint64_t most_updates) {
     window_sweep<entry> sweep(relaxed, capacity, to_beat);
     // Every entry starts at 0, the empty set; alive are those from where the
     // items' weight can still reach the capacity up to the heaviest whose
@@ -274,6 +274,7 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
     std::vector<item_sweep> planned;
     planned.reserve(run_items);
     std::size_t next = 0;
+    std::uint64_t updates = 0;
     while (next < relaxed.size() && sweep.low <= sweep.high) {
         if (fixed[next] != fixing::free) {
             if (fixed[next] == fixing::in) {
@@ -308,7 +309,7 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
             const std::int64_t new_high = std::min(capacity, high + weight);
             const std::int64_t needed = capacity - relaxed.weight_from(j + 1);
             const std::int64_t low = std::max(sweep.low + weight, needed);
-            item_sweep item{static_cast<std::size_t>(std::max(low, new_high + 1) - base),
+            item_sweep item{static_cast<std::size_t>(new_high + 1 - base),
                             static_cast<std::size_t>(new_high + 1 - base),
                             static_cast<std::size_t>(weight),
                             relaxed.items[j].value,
@@ -320,6 +321,12 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
             }
             planned.push_back(item);
             high = new_high;
+        }
+        for (const item_sweep& item : planned) {
+            updates += item.high - item.low + item.fill_high - item.fill_low;
+        }
+        if (updates > most_updates) {
+            return std::nullopt;
         }
         planned_sweep(isa, schedule, std::span<entry>(sweep.row.data, sweep.row.size), planned);
         sweep.high = high;
@@ -339,7 +346,8 @@ std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule sche
                                               bool narrowest, std::int32_t capacity,
                                               std::span<const std::int32_t> values,
                                               std::span<const std::int32_t> weights,
-                                              std::int64_t known, std::uint64_t most_entries) {
+                                              std::int64_t known, std::uint64_t most_entries,
+                                              std::uint64_t most_updates) {
     const relaxation relaxed(values, weights);
     // The greedy set, every item in order that still fits: a feasible total
     // that costs one pass.
@@ -371,8 +379,8 @@ std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule sche
     }
     if (narrowest && swept_values <= std::numeric_limits<std::int32_t>::max()) {
         return windowed<std::int32_t>(isa, schedule, capacity, relaxed, known, to_beat, fixed,
-                                      most_entries);
+                                      most_entries, most_updates);
     }
     return windowed<std::int64_t>(isa, schedule, capacity, relaxed, known, to_beat, fixed,
-                                  most_entries);
+                                  most_entries, most_updates);
 }

@@ -55,11 +55,13 @@
 // `known`, the total of some feasible set (0 will do). `narrowest`: 32-bit
 // entries wherever they hold what the window stores (64-bit otherwise, and
 // always where it is false). Empty where the window would need more than
-// `most_entries` entries. Preconditions: every value is positive and every
-// weight lies in [1, capacity]; `isa` is supported. Throws std::bad_alloc
-// when its arrays cannot be had.
+// `most_entries` entries, or more than `most_updates` updates and fills of
+// entries (counted before each run of items is swept). Preconditions: every value is positive and
+// every weight lies in [1, capacity]; `isa` is supported. Throws std::bad_alloc when its arrays
+// cannot be had.
 std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule,
                                               bool narrowest, std::int32_t capacity,
                                               std::span<const std::int32_t> values,
                                               std::span<const std::int32_t> weights,
-                                              std::int64_t known, std::uint64_t most_entries);
+                                              std::int64_t known, std::uint64_t most_entries,
+                                              std::uint64_t most_updates);
