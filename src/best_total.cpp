@@ -96,16 +96,21 @@ std::int64_t after_steps_total(const row_choice& choice, const prepared_instance
     return full_total(choice, choice.full, prepared);
 }
 
-// Where the window would take over, the steps first try within a quarter
-// of their time, and the window, from the best total they found, within a
-// sixty-fourth of the full row's updates: on instances whose sets crowd
-// around the optimum (multiple strongly correlated, circle), the steps
-// find it at once but take long to prove it, which the window does in a
-// fraction of their time. Where neither finishes, the steps go on within
-// what is left of their time: the tries cost at most their own time and
-// a sixty-fourth of the full row's more than before.
-constexpr std::int64_t first_try_share = 4;
-constexpr std::int64_t first_window_share = 64;
+// Where the window would take over, the steps and the window take turns:
+// the steps within 1/256 of their time, then the window, from the best
+// total they found, within the same share of a sixteenth of the full
+// row's updates (about the steps' time again), then both again with four
+// times as much, until the steps' time is spent; the last turn of the
+// steps has what is left of it. On instances whose sets crowd around the
+// optimum (multiple strongly correlated, circle), the steps find it at
+// once but take long to prove it, which the window does in a fraction of
+// their time. The steps' turns together stay within their time, and the
+// window's within a third of a sixteenth of the full row's updates: an
+// instance neither finishes costs at most about 1/16 + 1/48 more than the
+// full row alone, at the full row's pace.
+constexpr std::int64_t first_turn_share = 256;
+constexpr std::int64_t turn_growth = 4;
+constexpr std::int64_t window_turns_share = 16;
 
 // The steps' share of the full way's time, at the pace this machine runs
 // it; a row streamed from memory is taken as three times slower than one
@@ -188,22 +193,32 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
             std::int64_t known = 0;
             try {
                 if (choice.full_work > 0 && choice.full == row_keeping::dense) {
-                    steps_limits first = limits;
-                    first.nanoseconds = limits.nanoseconds / first_try_share;
-                    const steps_outcome tried = steps_best_total(prepared.capacity, prepared.values,
-                                                                 prepared.weights, first);
-                    if (tried.solved) {
-                        return tried.total + prepared.zero_weight_total;
+                    const std::int64_t time = limits.nanoseconds;
+                    for (std::int64_t turn = std::max<std::int64_t>(time / first_turn_share, 1);
+                         turn < time; turn *= turn_growth) {
+                        steps_limits turn_limits = limits;
+                        turn_limits.nanoseconds = std::min(turn, limits.nanoseconds);
+                        const steps_outcome tried = steps_best_total(
+                            prepared.capacity, prepared.values, prepared.weights, turn_limits);
+                        if (tried.solved) {
+                            return tried.total + prepared.zero_weight_total;
+                        }
+                        known = std::max(known, tried.total);
+                        const double share = static_cast<double>(turn) / static_cast<double>(time);
+                        if (const std::optional<std::int64_t> total = window_total(
+                                choice, prepared, known,
+                                static_cast<std::uint64_t>(static_cast<double>(choice.full_work) *
+                                                           share / window_turns_share))) {
+                            return *total;
+                        }
+                        limits.nanoseconds =
+                            time - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count();
+                        if (limits.nanoseconds <= 0 || turn > time / turn_growth) {
+                            break;
+                        }
                     }
-                    known = tried.total;
-                    if (const std::optional<std::int64_t> total = window_total(
-                            choice, prepared, known,
-                            static_cast<std::uint64_t>(choice.full_work / first_window_share))) {
-                        return *total;
-                    }
-                    limits.nanoseconds -= std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                              std::chrono::steady_clock::now() - start)
-                                              .count();
                 }
                 if (limits.nanoseconds > 0) {
                     steps_outcome outcome = steps_best_total(prepared.capacity, prepared.values,

@@ -166,6 +166,25 @@ TEST(window, keeps_totals_beyond_32_bits) {
     }
 }
 
+TEST(window, takes_turns_with_the_steps_at_any_budget) {
+    // Rows of a million entries, where the window's turns between those of
+    // the steps have room to finish: whichever finishes, and wherever, the
+    // answer is the plain sweep's.
+    std::mt19937_64 random(8);
+    for (kind k : {kind::uncorrelated, kind::weakly, kind::strongly, kind::profit_ceiling,
+                   kind::multiple_strongly, kind::circle, kind::near_line}) {
+        for (int round = 0; round < 3; ++round) {
+            const instance in = class_instance(random, k, 40, 100000);
+            const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+            for (std::size_t work : {std::size_t{0}, std::size_t{30}, std::size_t{1000}}) {
+                ASSERT_EQ(best_total_within({work, 4}, in.capacity, in.values, in.weights),
+                          expected)
+                    << kind_name(k) << ", round " << round << ", work " << work;
+            }
+        }
+    }
+}
+
 TEST(window, answers_awkward_shapes) {
     struct shape {
         const char* name;
