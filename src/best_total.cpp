@@ -74,13 +74,15 @@ std::int64_t full_total(const row_choice& choice, row_keeping full,
 // need more. The bits keep their own row.
 std::optional<std::int64_t> window_total(const row_choice& choice,
                                          const prepared_instance& prepared, std::int64_t known,
-                                         std::uint64_t most_updates) {
+                                         std::uint64_t most_updates, std::int64_t nanoseconds,
+                                         std::uint64_t* ahead = nullptr) {
     if (choice.full != row_keeping::dense) {
         return std::nullopt;
     }
-    const std::optional<std::int64_t> total = window_best_total(
-        chosen_isa(), sweep_schedule::chosen, true, prepared.capacity, prepared.values,
-        prepared.weights, known, dense_entries(prepared, choice.counting), most_updates);
+    const window_limits limits{dense_entries(prepared, choice.counting), most_updates, nanoseconds};
+    const std::optional<std::int64_t> total =
+        window_best_total(chosen_isa(), sweep_schedule::chosen, true, prepared.capacity,
+                          prepared.values, prepared.weights, known, limits, ahead);
     if (!total.has_value()) {
         return std::nullopt;
     }
@@ -90,7 +92,8 @@ std::optional<std::int64_t> window_total(const row_choice& choice,
 std::int64_t after_steps_total(const row_choice& choice, const prepared_instance& prepared,
                                std::int64_t known) {
     if (const std::optional<std::int64_t> total =
-            window_total(choice, prepared, known, std::numeric_limits<std::uint64_t>::max())) {
+            window_total(choice, prepared, known, std::numeric_limits<std::uint64_t>::max(),
+                         std::numeric_limits<std::int64_t>::max())) {
         return *total;
     }
     return full_total(choice, choice.full, prepared);
@@ -98,18 +101,19 @@ std::int64_t after_steps_total(const row_choice& choice, const prepared_instance
 
 // Where the window would take over, the steps and the window take turns:
 // the steps within 1/256 of their time, then the window, from the best
-// total they found, within the same share of a sixteenth of the full
-// row's updates (about the steps' time again), then both again with four
-// times as much, until the steps' time is spent; the last turn of the
-// steps has what is left of it. On instances whose sets crowd around the
-// optimum (multiple strongly correlated, circle), the steps find it at
-// once but take long to prove it, which the window does in a fraction of
-// their time. The steps' turns together stay within their time, and the
-// window's within a third of a sixteenth of the full row's updates: an
-// instance neither finishes costs at most about 1/16 + 1/48 more than the
-// full row alone, at the full row's pace.
+// total they found, within the time of the steps' turn and the same share
+// of a sixteenth of the full row's updates, then both again with sixteen
+// times as much; the last turn of the steps has what is left of their
+// time. On instances whose sets crowd around the optimum (multiple
+// strongly correlated, circle), the steps find it at once but take long
+// to prove it, which the window does in a fraction of their time. Where a
+// window gives up with more time ahead of it, at its own pace, than its
+// next turn would have (values near a line under a capacity of 2^31 - 1),
+// the steps take the rest of their time at once. The steps' turns together stay within
+// their time, and the window's within 1/15 of it: an instance neither
+// finishes costs at most about 1/16 + 1/240 more than the full row alone.
 constexpr std::int64_t first_turn_share = 256;
-constexpr std::int64_t turn_growth = 4;
+constexpr std::int64_t turn_growth = 16;
 constexpr std::int64_t window_turns_share = 16;
 
 // The steps' share of the full way's time, at the pace this machine runs
@@ -205,17 +209,26 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
                         }
                         known = std::max(known, tried.total);
                         const double share = static_cast<double>(turn) / static_cast<double>(time);
-                        if (const std::optional<std::int64_t> total = window_total(
-                                choice, prepared, known,
-                                static_cast<std::uint64_t>(static_cast<double>(choice.full_work) *
-                                                           share / window_turns_share))) {
-                            return *total;
+                        const auto updates = static_cast<std::uint64_t>(
+                            static_cast<double>(choice.full_work) * share / window_turns_share);
+                        // A window the system refuses memory, or one with
+                        // more ahead of it than all its turns may make,
+                        // leaves the rest of the time to the steps.
+                        std::uint64_t ahead = 0;
+                        try {
+                            if (const std::optional<std::int64_t> total =
+                                    window_total(choice, prepared, known, updates, turn, &ahead)) {
+                                return *total;
+                            }
+                        } catch (const std::bad_alloc&) {
+                            ahead = std::numeric_limits<std::uint64_t>::max();
                         }
                         limits.nanoseconds =
                             time - std::chrono::duration_cast<std::chrono::nanoseconds>(
                                        std::chrono::steady_clock::now() - start)
                                        .count();
-                        if (limits.nanoseconds <= 0 || turn > time / turn_growth) {
+                        if (limits.nanoseconds <= 0 || turn > time / turn_growth ||
+                            ahead > static_cast<std::uint64_t>(turn * turn_growth)) {
                             break;
                         }
                     }

@@ -59,7 +59,7 @@ std::optional<std::int64_t> windowed(const instance& in, std::int64_t known, boo
                                      std::uint64_t most = std::uint64_t{1} << 40,
                                      std::uint64_t most_updates = std::uint64_t{1} << 50) {
     return window_best_total(isa, schedule, narrowest, in.capacity, in.values, in.weights, known,
-                             most, most_updates);
+                             window_limits{most, most_updates});
 }
 
 TEST(window, matches_the_plain_sweep_on_every_class_from_any_known_total) {

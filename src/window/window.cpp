@@ -1,6 +1,7 @@
 #include "window.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -251,7 +252,14 @@ template <typename entry>
 std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std::int64_t capacity,
                                      const relaxation& relaxed, std::int64_t known,
                                      std::int64_t to_beat, const std::vector<fixing>& fixed,
-                                     std::uint64_t most_entries, std::uint64_t most_updates) {
+                                     const window_limits& limits, std::uint64_t* ahead) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto out_of_entries = [ahead] {
+        if (ahead != nullptr) {
+            *ahead = std::numeric_limits<std::uint64_t>::max();
+        }
+        return std::nullopt;
+    };
     window_sweep<entry> sweep(relaxed, capacity, to_beat);
     // Every entry starts at 0, the empty set; alive are those from where the
     // items' weight can still reach the capacity up to the heaviest whose
@@ -266,8 +274,8 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
         (relaxed.bound(0, capacity - middle) > to_beat ? alive_up_to : dead) = middle;
     }
     sweep.high = alive_up_to;
-    if (!sweep.row.reach(sweep.low, sweep.low - 1, sweep.high, most_entries)) {
-        return std::nullopt;
+    if (!sweep.row.reach(sweep.low, sweep.low - 1, sweep.high, limits.entries)) {
+        return out_of_entries();
     }
     std::fill(&sweep.row.at(sweep.low), &sweep.row.at(sweep.high) + 1, entry{0});
 
@@ -295,8 +303,8 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
         } while (end < relaxed.size() && fixed[end] == fixing::free && end - next < run_items &&
                  reach - sweep.high < width);
         const std::int64_t top = std::min(capacity, reach);
-        if (!sweep.row.reach(sweep.low, sweep.high, top, most_entries)) {
-            return std::nullopt;
+        if (!sweep.row.reach(sweep.low, sweep.high, top, limits.entries)) {
+            return out_of_entries();
         }
         // Entries first reached by an item of the run start as the top
         // entry's total: a set of weight at most the top, which fits them.
@@ -322,10 +330,26 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
             planned.push_back(item);
             high = new_high;
         }
+        std::uint64_t planned_updates = 0;
         for (const item_sweep& item : planned) {
-            updates += item.high - item.low + item.fill_high - item.fill_low;
+            planned_updates += item.high - item.low + item.fill_high - item.fill_low;
         }
-        if (updates > most_updates) {
+        updates += planned_updates;
+        const std::int64_t spent = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count();
+        if (updates > limits.updates || spent > limits.nanoseconds) {
+            // What is left to sweep, at the least: every free item still to
+            // come over the window as wide as it is now, at the pace so far.
+            if (ahead != nullptr) {
+                const auto free_ahead = static_cast<double>(std::count(
+                    fixed.begin() + static_cast<std::ptrdiff_t>(end), fixed.end(), fixing::free));
+                const double swept = static_cast<double>(updates - planned_updates);
+                *ahead = static_cast<std::uint64_t>(
+                    std::min(static_cast<double>(high - sweep.low + 1) * free_ahead *
+                                 static_cast<double>(spent) / std::max(swept, 1.0),
+                             1e18));
+            }
             return std::nullopt;
         }
         planned_sweep(isa, schedule, std::span<entry>(sweep.row.data, sweep.row.size), planned);
@@ -346,8 +370,8 @@ std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule sche
                                               bool narrowest, std::int32_t capacity,
                                               std::span<const std::int32_t> values,
                                               std::span<const std::int32_t> weights,
-                                              std::int64_t known, std::uint64_t most_entries,
-                                              std::uint64_t most_updates) {
+                                              std::int64_t known, const window_limits& limits,
+                                              std::uint64_t* ahead) {
     const relaxation relaxed(values, weights);
     // The greedy set, every item in order that still fits: a feasible total
     // that costs one pass.
@@ -379,8 +403,8 @@ std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule sche
     }
     if (narrowest && swept_values <= std::numeric_limits<std::int32_t>::max()) {
         return windowed<std::int32_t>(isa, schedule, capacity, relaxed, known, to_beat, fixed,
-                                      most_entries, most_updates);
+                                      limits, ahead);
     }
-    return windowed<std::int64_t>(isa, schedule, capacity, relaxed, known, to_beat, fixed,
-                                  most_entries, most_updates);
+    return windowed<std::int64_t>(isa, schedule, capacity, relaxed, known, to_beat, fixed, limits,
+                                  ahead);
 }

@@ -45,23 +45,36 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 
 #include "dense/dispatch.hpp"
 
+// How far the window may go before it gives up: the most entries it may
+// hold, the most updates and fills of entries it may make (each counted
+// before a run of items is swept), and the time it may take by the steady
+// clock, read before each run (its largest value: no limit).
+struct window_limits {
+    std::uint64_t entries;
+    std::uint64_t updates;
+    std::int64_t nanoseconds = std::numeric_limits<std::int64_t>::max();
+};
+
 // The largest total value of a set of the items whose weight is at most
 // `capacity`: exactly row[capacity] of the plain downward sweep, given
 // `known`, the total of some feasible set (0 will do). `narrowest`: 32-bit
 // entries wherever they hold what the window stores (64-bit otherwise, and
-// always where it is false). Empty where the window would need more than
-// `most_entries` entries, or more than `most_updates` updates and fills of
-// entries (counted before each run of items is swept). Preconditions: every value is positive and
+// always where it is false). Empty where the window would go beyond its
+// limits; then, where `ahead` is given, it receives an estimate of the
+// nanoseconds the rest would take, at the least (the largest value where
+// the entries ran out).
+// Preconditions: every value is positive and
 // every weight lies in [1, capacity]; `isa` is supported. Throws std::bad_alloc when its arrays
 // cannot be had.
 std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule,
                                               bool narrowest, std::int32_t capacity,
                                               std::span<const std::int32_t> values,
                                               std::span<const std::int32_t> weights,
-                                              std::int64_t known, std::uint64_t most_entries,
-                                              std::uint64_t most_updates);
+                                              std::int64_t known, const window_limits& limits,
+                                              std::uint64_t* ahead = nullptr);
