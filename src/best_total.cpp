@@ -109,12 +109,94 @@ std::int64_t after_steps_total(const row_choice& choice, const prepared_instance
 // to prove it, which the window does in a fraction of their time. Where a
 // window gives up with more time ahead of it, at its own pace, than its
 // next turn would have (values near a line under a capacity of 2^31 - 1),
-// the steps take the rest of their time at once. The steps' turns together stay within
-// their time, and the window's within 1/15 of it: an instance neither
-// finishes costs at most about 1/16 + 1/240 more than the full row alone.
+// the steps take the rest of their time at once; where it expects to
+// finish well within what is left of it, it has a third of that at once
+// (below). The steps' turns together stay within their time, and the
+// window's within 1/15 + 1/3 of it: an instance neither finishes costs at
+// most about (1 + 1/15 + 1/3) / 16, 9%, more than the full row alone.
 constexpr std::int64_t first_turn_share = 256;
 constexpr std::int64_t turn_growth = 16;
 constexpr std::int64_t window_turns_share = 16;
+// Where a window that gave up expects to finish within a sixteenth of what
+// is left of the steps' time, it has eight times what it expects, up to a
+// third of that time, and a thirty-second of the full row's updates, at
+// once, and the steps what it leaves. Its estimate counts the window as
+// wide as it is now: one that grows on the way to the break item (values
+// near a line) takes longer, and expects more than a sixteenth (a tenth
+// to a seventh on those measured, against a sixtieth on multiple strongly
+// correlated and circle instances).
+constexpr std::uint64_t window_bet_share = 16;
+constexpr std::uint64_t window_bet_margin = 8;
+constexpr std::int64_t window_bet_time = 3;
+constexpr double window_bet_updates = 32;
+
+std::int64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+        .count();
+}
+
+// The window, or nothing where it gives up or the system refuses it
+// memory; `ahead` as window_best_total gives it, the largest value where
+// memory ran out.
+std::optional<std::int64_t> window_try(const row_choice& choice, const prepared_instance& prepared,
+                                       std::int64_t known, std::uint64_t updates,
+                                       std::int64_t nanoseconds, std::uint64_t& ahead) {
+    try {
+        return window_total(choice, prepared, known, updates, nanoseconds, &ahead);
+    } catch (const std::bad_alloc&) {
+        ahead = std::numeric_limits<std::uint64_t>::max();
+        return std::nullopt;
+    }
+}
+
+// The turns: the answer, or nothing, with `limits` left with the steps'
+// time still unspent and `known` the best total found.
+std::optional<std::int64_t> take_turns(const row_choice& choice, const prepared_instance& prepared,
+                                       std::chrono::steady_clock::time_point start,
+                                       steps_limits& limits, std::int64_t& known) {
+    const std::int64_t time = limits.nanoseconds;
+    const auto full_work = static_cast<double>(choice.full_work);
+    for (std::int64_t turn = std::max<std::int64_t>(time / first_turn_share, 1); turn < time;
+         turn *= turn_growth) {
+        steps_limits turn_limits = limits;
+        turn_limits.nanoseconds = std::min(turn, limits.nanoseconds);
+        const steps_outcome tried =
+            steps_best_total(prepared.capacity, prepared.values, prepared.weights, turn_limits);
+        if (tried.solved) {
+            return tried.total + prepared.zero_weight_total;
+        }
+        known = std::max(known, tried.total);
+        const double share = static_cast<double>(turn) / static_cast<double>(time);
+        std::uint64_t ahead = 0;
+        if (const std::optional<std::int64_t> total = window_try(
+                choice, prepared, known,
+                static_cast<std::uint64_t>(full_work * share / window_turns_share), turn, ahead)) {
+            return total;
+        }
+        limits.nanoseconds = time - nanoseconds_since(start);
+        if (limits.nanoseconds <= 0) {
+            return std::nullopt;
+        }
+        const auto left = static_cast<std::uint64_t>(limits.nanoseconds);
+        if (ahead <= left / window_bet_share) {
+            if (const std::optional<std::int64_t> total =
+                    window_try(choice, prepared, known,
+                               static_cast<std::uint64_t>(full_work / window_bet_updates),
+                               std::min(limits.nanoseconds / window_bet_time,
+                                        static_cast<std::int64_t>(ahead * window_bet_margin)),
+                               ahead)) {
+                return total;
+            }
+            limits.nanoseconds = time - nanoseconds_since(start);
+            return std::nullopt;
+        }
+        if (turn > time / turn_growth || ahead > static_cast<std::uint64_t>(turn * turn_growth)) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
 
 // The steps' share of the full way's time, at the pace this machine runs
 // it; a row streamed from memory is taken as three times slower than one
@@ -185,8 +267,11 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
         case row_keeping::none:
             return prepared.value_sum + prepared.zero_weight_total;
         case row_keeping::steps: {
+            // A time the caller gave (tests) stands; otherwise the steps
+            // have their share of the full row's.
             steps_limits limits = choice.limits;
-            if (choice.full_work > 0) {
+            if (choice.full_work > 0 &&
+                limits.nanoseconds == std::numeric_limits<std::int64_t>::max()) {
                 limits.nanoseconds = steps_nanoseconds(choice);
             }
             // Memory the steps cannot have is no reason to refuse: their
@@ -197,40 +282,9 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
             std::int64_t known = 0;
             try {
                 if (choice.full_work > 0 && choice.full == row_keeping::dense) {
-                    const std::int64_t time = limits.nanoseconds;
-                    for (std::int64_t turn = std::max<std::int64_t>(time / first_turn_share, 1);
-                         turn < time; turn *= turn_growth) {
-                        steps_limits turn_limits = limits;
-                        turn_limits.nanoseconds = std::min(turn, limits.nanoseconds);
-                        const steps_outcome tried = steps_best_total(
-                            prepared.capacity, prepared.values, prepared.weights, turn_limits);
-                        if (tried.solved) {
-                            return tried.total + prepared.zero_weight_total;
-                        }
-                        known = std::max(known, tried.total);
-                        const double share = static_cast<double>(turn) / static_cast<double>(time);
-                        const auto updates = static_cast<std::uint64_t>(
-                            static_cast<double>(choice.full_work) * share / window_turns_share);
-                        // A window the system refuses memory, or one with
-                        // more ahead of it than all its turns may make,
-                        // leaves the rest of the time to the steps.
-                        std::uint64_t ahead = 0;
-                        try {
-                            if (const std::optional<std::int64_t> total =
-                                    window_total(choice, prepared, known, updates, turn, &ahead)) {
-                                return *total;
-                            }
-                        } catch (const std::bad_alloc&) {
-                            ahead = std::numeric_limits<std::uint64_t>::max();
-                        }
-                        limits.nanoseconds =
-                            time - std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                       std::chrono::steady_clock::now() - start)
-                                       .count();
-                        if (limits.nanoseconds <= 0 || turn > time / turn_growth ||
-                            ahead > static_cast<std::uint64_t>(turn * turn_growth)) {
-                            break;
-                        }
+                    if (const std::optional<std::int64_t> total =
+                            take_turns(choice, prepared, start, limits, known)) {
+                        return *total;
                     }
                 }
                 if (limits.nanoseconds > 0) {

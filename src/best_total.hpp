@@ -26,8 +26,9 @@ std::int64_t best_total_kept(row_keeping keeping, std::int32_t capacity,
                              std::span<const std::int32_t> values,
                              std::span<const std::int32_t> weights);
 
-// The same with the row kept as its steps within `limits`, and by the dense
-// sweep where they run out.
+// The same with the row kept as its steps within `limits` (a time given
+// there replaces their share of the full row's), and by the window and the
+// dense sweep where they run out.
 std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
                                std::span<const std::int32_t> values,
                                std::span<const std::int32_t> weights);

@@ -174,12 +174,20 @@ TEST(window, takes_turns_with_the_steps_at_any_budget) {
     for (kind k : {kind::uncorrelated, kind::weakly, kind::strongly, kind::profit_ceiling,
                    kind::multiple_strongly, kind::circle, kind::near_line}) {
         for (int round = 0; round < 3; ++round) {
-            const instance in = class_instance(random, k, 40, 100000);
+            const instance in = round < 2 ? class_instance(random, k, 40, 100000)
+                                          : class_instance(random, k, 150, 20000);
             const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
-            for (std::size_t work : {std::size_t{0}, std::size_t{30}, std::size_t{1000}}) {
-                ASSERT_EQ(best_total_within({work, 4}, in.capacity, in.values, in.weights),
-                          expected)
-                    << kind_name(k) << ", round " << round << ", work " << work;
+            // The steps' own time, and a tenth of a second, in which the
+            // window's turns run out of updates long before time, and it
+            // expects to finish well within what the steps have left.
+            for (const std::int64_t time :
+                 {std::numeric_limits<std::int64_t>::max(), std::int64_t{100'000'000}}) {
+                for (std::size_t work : {std::size_t{0}, std::size_t{30}, std::size_t{1000}}) {
+                    ASSERT_EQ(
+                        best_total_within({work, 4, time}, in.capacity, in.values, in.weights),
+                        expected)
+                        << kind_name(k) << ", round " << round << ", work " << work;
+                }
             }
         }
     }
