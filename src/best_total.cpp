@@ -114,6 +114,9 @@ std::int64_t after_steps_total(const row_choice& choice, const prepared_instance
 // (below). The steps' turns together stay within their time, and the
 // window's within 1/15 + 1/3 of it: an instance neither finishes costs at
 // most about (1 + 1/15 + 1/3) / 16, 9%, more than the full row alone.
+// Below a twentieth of a second the turns would cost more in restarts of
+// the steps than they save: the steps have their time at once.
+constexpr std::int64_t turns_from_nanoseconds = 50'000'000;
 constexpr std::int64_t first_turn_share = 256;
 constexpr std::int64_t turn_growth = 16;
 constexpr std::int64_t window_turns_share = 16;
@@ -281,7 +284,8 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
             const auto start = std::chrono::steady_clock::now();
             std::int64_t known = 0;
             try {
-                if (choice.full_work > 0 && choice.full == row_keeping::dense) {
+                if (choice.full_work > 0 && choice.full == row_keeping::dense &&
+                    limits.nanoseconds >= turns_from_nanoseconds) {
                     if (const std::optional<std::int64_t> total =
                             take_turns(choice, prepared, start, limits, known)) {
                         return *total;
