@@ -80,9 +80,10 @@ std::optional<std::int64_t> window_total(const row_choice& choice,
         return std::nullopt;
     }
     const window_limits limits{dense_entries(prepared, choice.counting), most_updates, nanoseconds};
-    const std::optional<std::int64_t> total =
-        window_best_total(chosen_isa(), sweep_schedule::chosen, true, prepared.capacity,
-                          prepared.values, prepared.weights, known, limits, ahead);
+    const std::optional<std::int64_t> total = window_best_total(
+        chosen_isa(), sweep_schedule::chosen,
+        totals_fit_narrow(prepared) ? window_width::totals_fit : window_width::narrowest,
+        prepared.capacity, prepared.values, prepared.weights, known, limits, ahead);
     if (!total.has_value()) {
         return std::nullopt;
     }

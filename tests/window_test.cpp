@@ -53,12 +53,12 @@ std::vector<std::int64_t> known_totals(std::mt19937_64& random, const instance& 
     return known;
 }
 
-std::optional<std::int64_t> windowed(const instance& in, std::int64_t known, bool narrowest,
+std::optional<std::int64_t> windowed(const instance& in, std::int64_t known, window_width width,
                                      sweep_isa isa = chosen_isa(),
                                      sweep_schedule schedule = sweep_schedule::chosen,
                                      std::uint64_t most = std::uint64_t{1} << 40,
                                      std::uint64_t most_updates = std::uint64_t{1} << 50) {
-    return window_best_total(isa, schedule, narrowest, in.capacity, in.values, in.weights, known,
+    return window_best_total(isa, schedule, width, in.capacity, in.values, in.weights, known,
                              window_limits{most, most_updates});
 }
 
@@ -71,9 +71,15 @@ TEST(window, matches_the_plain_sweep_on_every_class_from_any_known_total) {
             const instance in =
                 kept_items(class_instance(random, k, n, k == kind::similar_weights ? 10 : range));
             const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+            const bool fits = std::accumulate(in.values.begin(), in.values.end(), std::int64_t{0}) <
+                              std::int64_t{1} << 31;
             for (const std::int64_t known : known_totals(random, in, expected)) {
-                for (const bool narrowest : {false, true}) {
-                    const std::optional<std::int64_t> got = windowed(in, known, narrowest);
+                // Every width, 32 bits for the totals where the sum of the
+                // values shows that they fit.
+                for (const window_width width :
+                     {window_width::wide, window_width::narrowest,
+                      fits ? window_width::totals_fit : window_width::narrowest}) {
+                    const std::optional<std::int64_t> got = windowed(in, known, width);
                     ASSERT_TRUE(got.has_value());
                     ASSERT_EQ(*got, expected)
                         << kind_name(k) << ", round " << round << ", capacity " << in.capacity
@@ -98,7 +104,8 @@ TEST(window, matches_the_plain_sweep_on_every_kernel_and_schedule) {
             for (const sweep_isa isa : supported_isas()) {
                 for (const sweep_schedule schedule : every_schedule) {
                     for (const std::int64_t known : known_totals(random, in, expected)) {
-                        ASSERT_EQ(windowed(in, known, true, isa, schedule), expected)
+                        ASSERT_EQ(windowed(in, known, window_width::narrowest, isa, schedule),
+                                  expected)
                             << kind_name(k) << ", round " << round << ", " << isa_name(isa) << ", "
                             << schedule_name(schedule) << ", known " << known;
                     }
@@ -120,20 +127,22 @@ TEST(window, answers_exactly_or_not_at_all_within_any_number_of_entries) {
             const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
             for (const std::int64_t known : known_totals(random, in, expected)) {
                 for (std::uint64_t most = 1; most < 2000; most = most * 2 + 1) {
-                    const std::optional<std::int64_t> got =
-                        windowed(in, known, false, chosen_isa(), sweep_schedule::chosen, most);
+                    const std::optional<std::int64_t> got = windowed(
+                        in, known, window_width::wide, chosen_isa(), sweep_schedule::chosen, most);
                     if (got.has_value()) {
                         ASSERT_EQ(*got, expected) << kind_name(k) << ", most " << most;
                     }
-                    const std::optional<std::int64_t> within = windowed(
-                        in, known, true, chosen_isa(), sweep_schedule::chosen, 1u << 20, most);
+                    const std::optional<std::int64_t> within =
+                        windowed(in, known, window_width::narrowest, chosen_isa(),
+                                 sweep_schedule::chosen, 1u << 20, most);
                     if (within.has_value()) {
                         ASSERT_EQ(*within, expected) << kind_name(k) << ", updates " << most;
                     }
                 }
-                ASSERT_EQ(windowed(in, known, false, chosen_isa(), sweep_schedule::chosen,
-                                   static_cast<std::uint64_t>(in.capacity) + 1),
-                          expected);
+                ASSERT_EQ(
+                    windowed(in, known, window_width::wide, chosen_isa(), sweep_schedule::chosen,
+                             static_cast<std::uint64_t>(in.capacity) + 1),
+                    expected);
             }
         }
     }
@@ -159,9 +168,9 @@ TEST(window, keeps_totals_beyond_32_bits) {
         in.capacity = static_cast<std::int32_t>(3 + total_weight(in) * pick(random, 1, 9) / 10);
         const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
         for (const std::int64_t known : known_totals(random, in, expected)) {
-            ASSERT_EQ(windowed(in, known, true), expected)
+            ASSERT_EQ(windowed(in, known, window_width::narrowest), expected)
                 << "round " << round << ", known " << known;
-            ASSERT_EQ(windowed(in, known, false), expected) << "round " << round;
+            ASSERT_EQ(windowed(in, known, window_width::wide), expected) << "round " << round;
         }
     }
 }
@@ -209,8 +218,8 @@ TEST(window, answers_awkward_shapes) {
     };
     for (const shape& s : shapes) {
         const std::int64_t expected = plain_sweep(s.in.capacity, s.in.values, s.in.weights);
-        EXPECT_EQ(windowed(s.in, s.known, true), expected) << s.name;
-        EXPECT_EQ(windowed(s.in, s.known, false), expected) << s.name;
+        EXPECT_EQ(windowed(s.in, s.known, window_width::narrowest), expected) << s.name;
+        EXPECT_EQ(windowed(s.in, s.known, window_width::wide), expected) << s.name;
     }
 }
 

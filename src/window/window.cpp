@@ -281,28 +281,41 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
 
     std::vector<item_sweep> planned;
     planned.reserve(run_items);
+    std::vector<rated_item> run;
+    run.reserve(run_items);
     std::size_t next = 0;
     std::uint64_t updates = 0;
     while (next < relaxed.size() && sweep.low <= sweep.high) {
-        if (fixed[next] != fixing::free) {
+        // A run of items free to go either way, up to a group's worth, that
+        // at most doubles the window before it is trimmed again. Those that
+        // every better set holds or leaves out on the way are taken by
+        // moving the row, or skipped, first: the order of the items between
+        // two trims changes nothing but their ranges (the bound at a trim
+        // is over the items not yet swept, and a bound over more is no
+        // less). The run is swept lightest first, so that light items sweep
+        // together in tiles, whatever heavy items lie between them in
+        // order of efficiency.
+        run.clear();
+        const std::int64_t width = sweep.high - sweep.low + 1;
+        std::int64_t run_weight = 0;
+        while (next < relaxed.size() && run.size() < run_items && run_weight < width &&
+               sweep.low <= sweep.high) {
+            const rated_item item = relaxed.items[next];
             if (fixed[next] == fixing::in) {
-                sweep.take(relaxed.items[next].weight, relaxed.items[next].value);
+                sweep.take(item.weight, item.value);
+            } else if (fixed[next] == fixing::free) {
+                run.push_back(item);
+                run_weight += item.weight;
             }
             ++next;
-            sweep.low = std::max(sweep.low, capacity - relaxed.weight_from(next));
+        }
+        sweep.low = std::max(sweep.low, capacity - relaxed.weight_from(next) - run_weight);
+        if (run.empty() || sweep.low > sweep.high) {
             continue;
         }
-        // A run of items free to go either way, up to a group's worth, that
-        // at most doubles the window before it is trimmed again.
-        std::size_t end = next;
-        std::int64_t reach = sweep.high;
-        const std::int64_t width = sweep.high - sweep.low + 1;
-        do {
-            reach += relaxed.items[end].weight;
-            ++end;
-        } while (end < relaxed.size() && fixed[end] == fixing::free && end - next < run_items &&
-                 reach - sweep.high < width);
-        const std::int64_t top = std::min(capacity, reach);
+        std::sort(run.begin(), run.end(),
+                  [](rated_item a, rated_item b) { return a.weight < b.weight; });
+        const std::int64_t top = std::min(capacity, sweep.high + run_weight);
         if (!sweep.row.reach(sweep.low, sweep.high, top, limits.entries)) {
             return out_of_entries();
         }
@@ -312,22 +325,24 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
         const std::int64_t base = sweep.row.base;
         planned.clear();
         std::int64_t high = sweep.high;
-        for (std::size_t j = next; j < end; ++j) {
-            const std::int64_t weight = relaxed.items[j].weight;
+        std::int64_t later = relaxed.weight_from(next) + run_weight;
+        for (const rated_item item : run) {
+            const std::int64_t weight = item.weight;
+            later -= weight;
             const std::int64_t new_high = std::min(capacity, high + weight);
-            const std::int64_t needed = capacity - relaxed.weight_from(j + 1);
+            const std::int64_t needed = capacity - later;
             const std::int64_t low = std::max(sweep.low + weight, needed);
-            item_sweep item{static_cast<std::size_t>(new_high + 1 - base),
-                            static_cast<std::size_t>(new_high + 1 - base),
-                            static_cast<std::size_t>(weight),
-                            relaxed.items[j].value,
-                            static_cast<std::size_t>(high + 1 - base),
-                            static_cast<std::size_t>(new_high + 1 - base),
-                            fill};
+            item_sweep planned_item{static_cast<std::size_t>(new_high + 1 - base),
+                                    static_cast<std::size_t>(new_high + 1 - base),
+                                    static_cast<std::size_t>(weight),
+                                    item.value,
+                                    static_cast<std::size_t>(high + 1 - base),
+                                    static_cast<std::size_t>(new_high + 1 - base),
+                                    fill};
             if (low <= new_high) {
-                item.low = static_cast<std::size_t>(low - base);
+                planned_item.low = static_cast<std::size_t>(low - base);
             }
-            planned.push_back(item);
+            planned.push_back(planned_item);
             high = new_high;
         }
         std::uint64_t planned_updates = 0;
@@ -343,7 +358,7 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
             // come over the window as wide as it is now, at the pace so far.
             if (ahead != nullptr) {
                 const auto free_ahead = static_cast<double>(std::count(
-                    fixed.begin() + static_cast<std::ptrdiff_t>(end), fixed.end(), fixing::free));
+                    fixed.begin() + static_cast<std::ptrdiff_t>(next), fixed.end(), fixing::free));
                 const double swept = static_cast<double>(updates - planned_updates);
                 *ahead = static_cast<std::uint64_t>(
                     std::min(static_cast<double>(high - sweep.low + 1) * free_ahead *
@@ -354,8 +369,7 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
         }
         planned_sweep(isa, schedule, std::span<entry>(sweep.row.data, sweep.row.size), planned);
         sweep.high = high;
-        sweep.low = std::max(sweep.low, capacity - relaxed.weight_from(end));
-        next = end;
+        sweep.low = std::max(sweep.low, capacity - relaxed.weight_from(next));
         sweep.trim(next);
     }
     if (sweep.low <= capacity && capacity <= sweep.high) {
@@ -367,7 +381,7 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
 }  // namespace
 
 std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule,
-                                              bool narrowest, std::int32_t capacity,
+                                              window_width width, std::int32_t capacity,
                                               std::span<const std::int32_t> values,
                                               std::span<const std::int32_t> weights,
                                               std::int64_t known, const window_limits& limits,
@@ -393,15 +407,18 @@ std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule sche
     const std::vector<fixing> fixed = fixings(relaxed, capacity, to_beat);
     // Every entry, and every candidate, stands for a set that holds every
     // item taken by moving the row, and the entry holds the total of the
-    // others: the items swept. 32 bits hold it where their values add up
-    // to less than 2^31.
+    // others: the items swept, no less than 0 and no more than the set's
+    // total. 32 bits hold it where their values add up to less than 2^31,
+    // or where no feasible total exceeds 2^31 - 1.
     std::int64_t swept_values = 0;
     for (std::size_t j = 0; j < relaxed.size(); ++j) {
         if (fixed[j] == fixing::free) {
             swept_values += relaxed.items[j].value;
         }
     }
-    if (narrowest && swept_values <= std::numeric_limits<std::int32_t>::max()) {
+    if (width == window_width::totals_fit ||
+        (width == window_width::narrowest &&
+         swept_values <= std::numeric_limits<std::int32_t>::max())) {
         return windowed<std::int32_t>(isa, schedule, capacity, relaxed, known, to_beat, fixed,
                                       limits, ahead);
     }

@@ -4,7 +4,10 @@
 // between the known total and the items' bounds, not the capacity.
 //
 // The items are swept in order of value per unit of weight, most efficient
-// first. After items 1..i, entry c holds F_i(c), the total of some set of
+// first, in runs of up to 32 between two trims of the ends (within a run,
+// lightest first: the argument below holds for any order of the items, as
+// long as each trim bounds what is left by the items not yet swept). After
+// items 1..i, entry c holds F_i(c), the total of some set of
 // those items of weight at most c (every value the sweep writes is one), and
 // U_i(r) is the linear relaxation of items i+1..n within a room r, rounded
 // down: at least the total of any of their sets that fits r.
@@ -51,6 +54,13 @@
 
 #include "dense/dispatch.hpp"
 
+// The width of the window's entries: `wide`, 64 bits always; `narrowest`,
+// 32 bits wherever the values of the items it sweeps add up to less than
+// 2^31; `totals_fit`, 32 bits also wherever the caller knows that no
+// feasible total exceeds 2^31 - 1 (each entry holds the total of the items
+// swept in a feasible set, no more than the set's total).
+enum class window_width { wide, narrowest, totals_fit };
+
 // How far the window may go before it gives up: the most entries it may
 // hold, the most updates and fills of entries it may make (each counted
 // before a run of items is swept), and the time it may take by the steady
@@ -63,9 +73,8 @@ struct window_limits {
 
 // The largest total value of a set of the items whose weight is at most
 // `capacity`: exactly row[capacity] of the plain downward sweep, given
-// `known`, the total of some feasible set (0 will do). `narrowest`: 32-bit
-// entries wherever they hold what the window stores (64-bit otherwise, and
-// always where it is false). Empty where the window would go beyond its
+// `known`, the total of some feasible set (0 will do), with entries as
+// wide as `width` allows. Empty where the window would go beyond its
 // limits; then, where `ahead` is given, it receives an estimate of the
 // nanoseconds the rest would take, at the least (the largest value where
 // the entries ran out).
@@ -73,7 +82,7 @@ struct window_limits {
 // every weight lies in [1, capacity]; `isa` is supported. Throws std::bad_alloc when its arrays
 // cannot be had.
 std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule,
-                                              bool narrowest, std::int32_t capacity,
+                                              window_width width, std::int32_t capacity,
                                               std::span<const std::int32_t> values,
                                               std::span<const std::int32_t> weights,
                                               std::int64_t known, const window_limits& limits,
