@@ -68,10 +68,10 @@ std::int64_t full_total(const row_choice& choice, row_keeping full,
                        prepared);
 }
 
-// The dense row where the steps gave up, kept only where it can still beat
-// `known`, the best total they found (window/window.hpp): never more
-// entries than the full row, which takes over only where the window would
-// need more. The bits keep their own row.
+// The dense row kept only where it can still beat `known`, the best total
+// the steps found (window/window.hpp), within the given updates and time
+// and never more entries than the full row; nothing where it gives up, or
+// where the full row is the bits, which keep their own row.
 std::optional<std::int64_t> window_total(const row_choice& choice,
                                          const prepared_instance& prepared, std::int64_t known,
                                          std::uint64_t most_updates, std::int64_t nanoseconds,
@@ -90,6 +90,8 @@ std::optional<std::int64_t> window_total(const row_choice& choice,
     return *total + prepared.zero_weight_total;
 }
 
+// Where the steps gave up: the window without limits of its own, and the
+// full row only where the window would need more entries than it.
 std::int64_t after_steps_total(const row_choice& choice, const prepared_instance& prepared,
                                std::int64_t known) {
     if (const std::optional<std::int64_t> total =
@@ -244,9 +246,7 @@ std::optional<steps_limits> streamed_limits(const row_choice& choice,
         std::min(dense_entries(prepared, choice.counting), measured_bytes / entry_bytes);
     const double pace = streamed_updates_per_nanosecond(chosen_isa(), choice.narrow_entries,
                                                         static_cast<std::size_t>(entries));
-    const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
+    const std::int64_t spent = nanoseconds_since(start);
     const double share =
         static_cast<double>(choice.full_work) / pace / static_cast<double>(steps_time_share) -
         static_cast<double>(spent);
