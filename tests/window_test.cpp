@@ -148,6 +148,59 @@ TEST(window, answers_exactly_or_not_at_all_within_any_number_of_entries) {
     }
 }
 
+TEST(window, goes_on_where_it_stopped_from_any_rising_known_total) {
+    // A window advanced a few updates at a time, from known totals that
+    // rise (and some that fall back, which change nothing), with runs left
+    // planned but unswept between calls: every answer it gives is the
+    // plain sweep's, and given enough (a run is swept whole or not at all,
+    // so the calls' updates grow), it gives one. Some calls may have
+    // too few entries to go on, and the next goes on with more.
+    std::mt19937_64 random(31);
+    for (kind k : every_kind) {
+        for (int round = 0; round < 40; ++round) {
+            const instance in = kept_items(class_instance(
+                random, k, static_cast<std::size_t>(4 + round % 40), round % 2 == 0 ? 300 : 3000));
+            const std::vector<std::int64_t> table = plain_table(in.capacity, in.values, in.weights);
+            const std::int64_t expected = table.back();
+            // In place of the optimum among the totals known, the best below
+            // it that a lighter set reaches: beaten by as little as can be.
+            std::vector<std::int64_t> known = known_totals(random, in, expected);
+            const auto below = std::find_if(table.rbegin(), table.rend(),
+                                            [&](std::int64_t total) { return total < expected; });
+            known[1] = below == table.rend() ? 0 : *below;
+            std::sort(known.begin(), known.end());
+            for (const window_width width : {window_width::wide, window_width::narrowest}) {
+                row_window window(chosen_isa(), sweep_schedule::chosen, width, in.capacity,
+                                  in.values, in.weights);
+                std::optional<std::int64_t> got;
+                for (int call = 0; call < 4000 && !got.has_value(); ++call) {
+                    const std::size_t at = std::min<std::size_t>(
+                        known.size() - 1, static_cast<std::size_t>(call / 3) + (call % 7 == 6));
+                    const std::int64_t given =
+                        call % 5 == 4 ? known[at] - std::min<std::int64_t>(known[at], 9)
+                                      : known[at];
+                    const auto most =
+                        static_cast<std::uint64_t>(call % 11 == 10 ? 8 : in.capacity + 1);
+                    std::uint64_t ahead = 0;
+                    got = window.advance(
+                        given,
+                        window_limits{most, static_cast<std::uint64_t>(
+                                                pick(random, 0, 40 << std::min(call / 16, 20)))},
+                        &ahead);
+                    if (!got.has_value()) {
+                        ASSERT_GT(ahead, 0u) << kind_name(k) << ", round " << round;
+                    }
+                }
+                ASSERT_TRUE(got.has_value()) << kind_name(k) << ", round " << round;
+                ASSERT_EQ(*got, expected) << kind_name(k) << ", round " << round << ", capacity "
+                                          << in.capacity << ", " << in.values.size() << " items";
+                EXPECT_EQ(window.bytes(), 0u);
+                EXPECT_EQ(window.advance(0, window_limits{0, 0}), expected);
+            }
+        }
+    }
+}
+
 TEST(window, keeps_totals_beyond_32_bits) {
     // Totals beyond 2^31: where the items swept add up to less, 32-bit
     // entries hold them relative to the items taken by moving the row (a

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -192,6 +193,9 @@ public:
     // values of the items taken by moving the row.
     std::int64_t added = 0;
 
+    // A higher total to beat, from the next trim on.
+    void raise(std::int64_t to_beat) { to_beat_ = std::max(to_beat_, to_beat); }
+
 private:
     const relaxation& relaxed_;
     std::int64_t capacity_;
@@ -248,25 +252,87 @@ std::vector<fixing> fixings(const relaxation& relaxed, std::int64_t capacity,
     return fixed;
 }
 
+// Where a window stands between two calls: its sweep, the next item in
+// order, and the run of items chosen but not yet swept (a call that runs
+// out before a run sweeps it on the next).
 template <typename entry>
-std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std::int64_t capacity,
-                                     const relaxation& relaxed, std::int64_t known,
-                                     std::int64_t to_beat, const std::vector<fixing>& fixed,
-                                     const window_limits& limits, std::uint64_t* ahead) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto out_of_entries = [ahead] {
-        if (ahead != nullptr) {
-            *ahead = std::numeric_limits<std::uint64_t>::max();
+struct window_progress {
+    window_progress(const relaxation& relaxed, std::int64_t capacity, std::int64_t to_beat)
+        : sweep(relaxed, capacity, to_beat) {
+        planned.reserve(run_items);
+        run.reserve(run_items);
+    }
+
+    window_sweep<entry> sweep;
+    std::vector<item_sweep> planned;
+    std::vector<rated_item> run;
+    std::size_t next = 0;
+};
+
+}  // namespace
+
+struct row_window::state {
+    state(sweep_isa isa_, sweep_schedule schedule_, window_width width_, std::int32_t capacity_,
+          std::span<const std::int32_t> values, std::span<const std::int32_t> weights)
+        : isa(isa_),
+          schedule(schedule_),
+          width(width_),
+          capacity(capacity_),
+          relaxed(values, weights) {
+        // The greedy set, every item in order that still fits: a feasible
+        // total that costs one pass.
+        std::int64_t room = capacity;
+        for (const rated_item item : relaxed.items) {
+            if (item.weight <= room) {
+                room -= item.weight;
+                known += item.value;
+            }
+            unit = std::gcd(unit, std::int64_t{item.value});
         }
-        return std::nullopt;
-    };
-    window_sweep<entry> sweep(relaxed, capacity, to_beat);
+    }
+
+    sweep_isa isa;
+    sweep_schedule schedule;
+    window_width width;
+    std::int64_t capacity;
+    relaxation relaxed;
+    // The values' greatest common divisor, and the best total known.
+    std::int64_t unit = 0;
+    std::int64_t known = 0;
+    std::vector<fixing> fixed;
+    // The answer, once the window has swept every item or emptied.
+    std::optional<std::int64_t> answer;
+    // The updates swept and the time spent on them over every call: the
+    // pace by which a window that gives up says how long the rest takes.
+    std::uint64_t swept = 0;
+    std::int64_t spent = 0;
+    std::unique_ptr<window_progress<std::int32_t>> narrow;
+    std::unique_ptr<window_progress<std::int64_t>> wide;
+
+    // Starts the window from `known`: the entries alive before any item
+    // is swept, as wide as the values allow. Empty where the entries ran
+    // out.
+    bool start(std::uint64_t most_entries);
+
+    template <typename entry>
+    bool start(window_progress<entry>& progress, std::uint64_t most_entries);
+
+    template <typename entry>
+    std::optional<std::int64_t> go_on(window_progress<entry>& progress, const window_limits& limits,
+                                      std::uint64_t* ahead);
+};
+
+template <typename entry>
+bool row_window::state::start(window_progress<entry>& progress, std::uint64_t most_entries) {
+    window_sweep<entry>& sweep = progress.sweep;
     // Every entry starts at 0, the empty set; alive are those from where the
     // items' weight can still reach the capacity up to the heaviest whose
     // room's bound still beats to_beat (the bound falls as the entry rises).
+    const std::int64_t to_beat = known + unit - 1;
     sweep.low = std::max<std::int64_t>(0, capacity - relaxed.weight_from(0));
     if (relaxed.bound(0, capacity - sweep.low) <= to_beat) {
-        return known;
+        answer = known;
+        return true;
     }
     std::int64_t alive_up_to = sweep.low;
     for (std::int64_t dead = capacity + 1; dead - alive_up_to > 1;) {
@@ -274,18 +340,58 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
         (relaxed.bound(0, capacity - middle) > to_beat ? alive_up_to : dead) = middle;
     }
     sweep.high = alive_up_to;
-    if (!sweep.row.reach(sweep.low, sweep.low - 1, sweep.high, limits.entries)) {
-        return out_of_entries();
+    if (!sweep.row.reach(sweep.low, sweep.low - 1, sweep.high, most_entries)) {
+        return false;
     }
     std::fill(&sweep.row.at(sweep.low), &sweep.row.at(sweep.high) + 1, entry{0});
+    return true;
+}
 
-    std::vector<item_sweep> planned;
-    planned.reserve(run_items);
-    std::vector<rated_item> run;
-    run.reserve(run_items);
-    std::size_t next = 0;
+bool row_window::state::start(std::uint64_t most_entries) {
+    const std::int64_t to_beat = known + unit - 1;
+    fixed = fixings(relaxed, capacity, to_beat);
+    // Every entry, and every candidate, stands for a set that holds every
+    // item taken by moving the row, and the entry holds the total of the
+    // others: the items swept, no less than 0 and no more than the set's
+    // total. 32 bits hold it where their values add up to less than 2^31,
+    // or where no feasible total exceeds 2^31 - 1. Later calls only fix
+    // more items (their bounds are tested against a higher total), so the
+    // items swept never add up to more than those free now.
+    std::int64_t swept_values = 0;
+    for (std::size_t j = 0; j < relaxed.size(); ++j) {
+        if (fixed[j] == fixing::free) {
+            swept_values += relaxed.items[j].value;
+        }
+    }
+    if (width == window_width::totals_fit ||
+        (width == window_width::narrowest &&
+         swept_values <= std::numeric_limits<std::int32_t>::max())) {
+        narrow = std::make_unique<window_progress<std::int32_t>>(relaxed, capacity, to_beat);
+        if (!start(*narrow, most_entries)) {
+            narrow.reset();
+            return false;
+        }
+        return true;
+    }
+    wide = std::make_unique<window_progress<std::int64_t>>(relaxed, capacity, to_beat);
+    if (!start(*wide, most_entries)) {
+        wide.reset();
+        return false;
+    }
+    return true;
+}
+
+template <typename entry>
+std::optional<std::int64_t> row_window::state::go_on(window_progress<entry>& progress,
+                                                     const window_limits& limits,
+                                                     std::uint64_t* ahead) {
+    const auto started = std::chrono::steady_clock::now();
+    window_sweep<entry>& sweep = progress.sweep;
+    std::vector<rated_item>& run = progress.run;
+    std::vector<item_sweep>& planned = progress.planned;
+    std::size_t& next = progress.next;
     std::uint64_t updates = 0;
-    while (next < relaxed.size() && sweep.low <= sweep.high) {
+    while ((next < relaxed.size() || !run.empty()) && sweep.low <= sweep.high) {
         // A run of items free to go either way, up to a group's worth, that
         // at most doubles the window before it is trimmed again. Those that
         // every better set holds or leaves out on the way are taken by
@@ -295,29 +401,37 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
         // less). The run is swept lightest first, so that light items sweep
         // together in tiles, whatever heavy items lie between them in
         // order of efficiency.
-        run.clear();
-        const std::int64_t width = sweep.high - sweep.low + 1;
         std::int64_t run_weight = 0;
-        while (next < relaxed.size() && run.size() < run_items && run_weight < width &&
-               sweep.low <= sweep.high) {
-            const rated_item item = relaxed.items[next];
-            if (fixed[next] == fixing::in) {
-                sweep.take(item.weight, item.value);
-            } else if (fixed[next] == fixing::free) {
-                run.push_back(item);
-                run_weight += item.weight;
+        for (const rated_item item : run) {
+            run_weight += item.weight;
+        }
+        if (run.empty()) {
+            const std::int64_t span = sweep.high - sweep.low + 1;
+            while (next < relaxed.size() && run.size() < run_items && run_weight < span &&
+                   sweep.low <= sweep.high) {
+                const rated_item item = relaxed.items[next];
+                if (fixed[next] == fixing::in) {
+                    sweep.take(item.weight, item.value);
+                } else if (fixed[next] == fixing::free) {
+                    run.push_back(item);
+                    run_weight += item.weight;
+                }
+                ++next;
             }
-            ++next;
+            sweep.low = std::max(sweep.low, capacity - relaxed.weight_from(next) - run_weight);
+            if (run.empty() || sweep.low > sweep.high) {
+                run.clear();
+                continue;
+            }
+            std::sort(run.begin(), run.end(),
+                      [](rated_item a, rated_item b) { return a.weight < b.weight; });
         }
-        sweep.low = std::max(sweep.low, capacity - relaxed.weight_from(next) - run_weight);
-        if (run.empty() || sweep.low > sweep.high) {
-            continue;
-        }
-        std::sort(run.begin(), run.end(),
-                  [](rated_item a, rated_item b) { return a.weight < b.weight; });
         const std::int64_t top = std::min(capacity, sweep.high + run_weight);
         if (!sweep.row.reach(sweep.low, sweep.high, top, limits.entries)) {
-            return out_of_entries();
+            if (ahead != nullptr) {
+                *ahead = std::numeric_limits<std::uint64_t>::max();
+            }
+            return std::nullopt;
         }
         // Entries first reached by an item of the run start as the top
         // entry's total: a set of weight at most the top, which fits them.
@@ -350,35 +464,99 @@ std::optional<std::int64_t> windowed(sweep_isa isa, sweep_schedule schedule, std
             planned_updates += item.high - item.low + item.fill_high - item.fill_low;
         }
         updates += planned_updates;
-        const std::int64_t spent = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                       std::chrono::steady_clock::now() - start)
-                                       .count();
-        if (updates > limits.updates || spent > limits.nanoseconds) {
+        const std::int64_t call_time = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count();
+        if (updates > limits.updates || call_time > limits.nanoseconds) {
+            spent += call_time;
             // What is left to sweep, at the least: every free item still to
             // come over the window as wide as it is now, at the pace so far.
             if (ahead != nullptr) {
-                const auto free_ahead = static_cast<double>(std::count(
-                    fixed.begin() + static_cast<std::ptrdiff_t>(next), fixed.end(), fixing::free));
-                const double swept = static_cast<double>(updates - planned_updates);
-                *ahead = static_cast<std::uint64_t>(
-                    std::min(static_cast<double>(high - sweep.low + 1) * free_ahead *
-                                 static_cast<double>(spent) / std::max(swept, 1.0),
-                             1e18));
+                const auto free_ahead = static_cast<double>(
+                    run.size() + static_cast<std::size_t>(
+                                     std::count(fixed.begin() + static_cast<std::ptrdiff_t>(next),
+                                                fixed.end(), fixing::free)));
+                *ahead = static_cast<std::uint64_t>(std::min(
+                    static_cast<double>(high - sweep.low + 1) * free_ahead *
+                        static_cast<double>(spent) / std::max(static_cast<double>(swept), 1.0),
+                    1e18));
             }
             return std::nullopt;
         }
         planned_sweep(isa, schedule, std::span<entry>(sweep.row.data, sweep.row.size), planned);
+        swept += planned_updates;
+        run.clear();
         sweep.high = high;
         sweep.low = std::max(sweep.low, capacity - relaxed.weight_from(next));
         sweep.trim(next);
     }
+    spent += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                  started)
+                 .count();
     if (sweep.low <= capacity && capacity <= sweep.high) {
-        return std::max(known, sweep.total(capacity));
+        answer = std::max(known, sweep.total(capacity));
+    } else {
+        answer = known;
     }
-    return known;
+    // What the window held is of no more use.
+    narrow.reset();
+    wide.reset();
+    return answer;
 }
 
-}  // namespace
+row_window::row_window(sweep_isa isa, sweep_schedule schedule, window_width width,
+                       std::int32_t capacity, std::span<const std::int32_t> values,
+                       std::span<const std::int32_t> weights)
+    : state_(std::make_unique<state>(isa, schedule, width, capacity, values, weights)) {}
+
+row_window::~row_window() = default;
+
+std::optional<std::int64_t> row_window::advance(std::int64_t known, const window_limits& limits,
+                                                std::uint64_t* ahead) {
+    state& s = *state_;
+    if (s.answer.has_value()) {
+        return s.answer;
+    }
+    if (s.relaxed.size() == 0) {
+        s.answer = std::max(s.known, known);
+        return s.answer;
+    }
+    if (s.narrow == nullptr && s.wide == nullptr) {
+        s.known = std::max(s.known, known);
+        if (!s.start(limits.entries)) {
+            if (ahead != nullptr) {
+                *ahead = std::numeric_limits<std::uint64_t>::max();
+            }
+            return std::nullopt;
+        }
+        if (s.answer.has_value()) {
+            return s.answer;
+        }
+    } else if (known > s.known) {
+        // A higher total known: the ends are trimmed against it from now
+        // on, and the items still to come fixed by it.
+        s.known = known;
+        const std::int64_t to_beat = known + s.unit - 1;
+        s.fixed = fixings(s.relaxed, s.capacity, to_beat);
+        if (s.narrow != nullptr) {
+            s.narrow->sweep.raise(to_beat);
+        } else {
+            s.wide->sweep.raise(to_beat);
+        }
+    }
+    return s.narrow != nullptr ? s.go_on(*s.narrow, limits, ahead)
+                               : s.go_on(*s.wide, limits, ahead);
+}
+
+std::uint64_t row_window::bytes() const {
+    if (state_->narrow != nullptr) {
+        return state_->narrow->sweep.row.size * sizeof(std::int32_t);
+    }
+    if (state_->wide != nullptr) {
+        return state_->wide->sweep.row.size * sizeof(std::int64_t);
+    }
+    return 0;
+}
 
 std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule schedule,
                                               window_width width, std::int32_t capacity,
@@ -386,42 +564,6 @@ std::optional<std::int64_t> window_best_total(sweep_isa isa, sweep_schedule sche
                                               std::span<const std::int32_t> weights,
                                               std::int64_t known, const window_limits& limits,
                                               std::uint64_t* ahead) {
-    const relaxation relaxed(values, weights);
-    // The greedy set, every item in order that still fits: a feasible total
-    // that costs one pass.
-    std::int64_t room = capacity;
-    std::int64_t greedy = 0;
-    std::int64_t unit = 0;
-    for (const rated_item item : relaxed.items) {
-        if (item.weight <= room) {
-            room -= item.weight;
-            greedy += item.value;
-        }
-        unit = std::gcd(unit, std::int64_t{item.value});
-    }
-    known = std::max(known, greedy);
-    if (relaxed.size() == 0) {
-        return known;
-    }
-    const std::int64_t to_beat = known + unit - 1;
-    const std::vector<fixing> fixed = fixings(relaxed, capacity, to_beat);
-    // Every entry, and every candidate, stands for a set that holds every
-    // item taken by moving the row, and the entry holds the total of the
-    // others: the items swept, no less than 0 and no more than the set's
-    // total. 32 bits hold it where their values add up to less than 2^31,
-    // or where no feasible total exceeds 2^31 - 1.
-    std::int64_t swept_values = 0;
-    for (std::size_t j = 0; j < relaxed.size(); ++j) {
-        if (fixed[j] == fixing::free) {
-            swept_values += relaxed.items[j].value;
-        }
-    }
-    if (width == window_width::totals_fit ||
-        (width == window_width::narrowest &&
-         swept_values <= std::numeric_limits<std::int32_t>::max())) {
-        return windowed<std::int32_t>(isa, schedule, capacity, relaxed, known, to_beat, fixed,
-                                      limits, ahead);
-    }
-    return windowed<std::int64_t>(isa, schedule, capacity, relaxed, known, to_beat, fixed, limits,
-                                  ahead);
+    row_window window(isa, schedule, width, capacity, values, weights);
+    return window.advance(known, limits, ahead);
 }

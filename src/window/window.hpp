@@ -42,6 +42,12 @@
 // update of an item where every entry that does without it is dropped (X
 // holds it, so c_{i+1} = c_i + w_{i+1} and its entry is kept).
 //
+// A window may stop between two runs of items and go on later from a higher
+// known total: what it holds is then as after items 1..i, which the
+// argument above asks of any set X above the old total, so of any set above
+// the new one too. From then on its ends are trimmed, and the items still to
+// come fixed, by the new total. A lower one changes nothing.
+//
 // Entries between the ends that could be dropped are swept anyway: the test
 // runs only at the ends, a block of entries at a time where the block's
 // largest total with the bound at its lightest entry already fails.
@@ -49,6 +55,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -69,6 +76,31 @@ struct window_limits {
     std::uint64_t entries;
     std::uint64_t updates;
     std::int64_t nanoseconds = std::numeric_limits<std::int64_t>::max();
+};
+
+// The window swept a share at a time. Each call of `advance` goes on from
+// where the last stopped, within its own limits (updates and time counted
+// from the call, entries in all), from the best total known then: the
+// answer as `window_best_total` gives it, or nothing where the limits ran
+// out first, with `ahead` as there. Once it answers, it holds no row and
+// answers the same. The items are copied: the spans need not outlive it.
+class row_window {
+public:
+    row_window(sweep_isa isa, sweep_schedule schedule, window_width width, std::int32_t capacity,
+               std::span<const std::int32_t> values, std::span<const std::int32_t> weights);
+    ~row_window();
+    row_window(const row_window&) = delete;
+    row_window& operator=(const row_window&) = delete;
+
+    std::optional<std::int64_t> advance(std::int64_t known, const window_limits& limits,
+                                        std::uint64_t* ahead = nullptr);
+
+    // The bytes its row holds now.
+    std::uint64_t bytes() const;
+
+private:
+    struct state;
+    std::unique_ptr<state> state_;
 };
 
 // The largest total value of a set of the items whose weight is at most
