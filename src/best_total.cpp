@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -68,38 +69,79 @@ std::int64_t full_total(const row_choice& choice, row_keeping full,
                        prepared);
 }
 
-// The dense row kept only where it can still beat `known`, the best total
-// the steps found (window/window.hpp), within the given updates and time
-// and never more entries than the full row; nothing where it gives up, or
-// where the full row is the bits, which keep their own row.
-std::optional<std::int64_t> window_total(const row_choice& choice,
-                                         const prepared_instance& prepared, std::int64_t known,
-                                         std::uint64_t most_updates, std::int64_t nanoseconds,
-                                         std::uint64_t* ahead = nullptr) {
+// The dense row kept only where it can still beat `known` (window/window.hpp):
+// one window that the turns and the hand-over share, so that none of its
+// work is done twice. Nothing where the full row is the bits, which keep
+// their own row.
+std::unique_ptr<row_window> make_window(const row_choice& choice,
+                                        const prepared_instance& prepared) {
     if (choice.full != row_keeping::dense) {
-        return std::nullopt;
+        return nullptr;
     }
-    const window_limits limits{dense_entries(prepared, choice.counting), most_updates, nanoseconds};
-    const std::optional<std::int64_t> total = window_best_total(
+    return std::make_unique<row_window>(
         chosen_isa(), sweep_schedule::chosen,
         totals_fit_narrow(prepared) ? window_width::totals_fit : window_width::narrowest,
-        prepared.capacity, prepared.values, prepared.weights, known, limits, ahead);
-    if (!total.has_value()) {
+        prepared.capacity, prepared.values, prepared.weights);
+}
+
+// The window gone on from where it stopped, from the best total known,
+// within the given updates and time and never more entries than the full
+// row: the answer, or nothing where it gives up or the system refuses it
+// memory (then it is let go, and `ahead` is the largest value).
+std::optional<std::int64_t> window_total(const row_choice& choice,
+                                         const prepared_instance& prepared,
+                                         std::unique_ptr<row_window>& window, std::int64_t known,
+                                         std::uint64_t most_updates, std::int64_t nanoseconds,
+                                         std::uint64_t& ahead) {
+    ahead = std::numeric_limits<std::uint64_t>::max();
+    if (window == nullptr) {
         return std::nullopt;
     }
-    return *total + prepared.zero_weight_total;
+    try {
+        const window_limits limits{dense_entries(prepared, choice.counting), most_updates,
+                                   nanoseconds};
+        if (const std::optional<std::int64_t> total = window->advance(known, limits, &ahead)) {
+            return *total + prepared.zero_weight_total;
+        }
+    } catch (const std::bad_alloc&) {
+        window.reset();
+        ahead = std::numeric_limits<std::uint64_t>::max();
+    }
+    return std::nullopt;
 }
 
 // Where the steps gave up: the window without limits of its own, and the
-// full row only where the window would need more entries than it.
+// full row only where the window would need more entries than it, or the
+// system refuses it memory. The window lets its row go before the full
+// row is made.
 std::int64_t after_steps_total(const row_choice& choice, const prepared_instance& prepared,
-                               std::int64_t known) {
+                               std::int64_t known, std::unique_ptr<row_window>& window) {
+    try {
+        if (window == nullptr) {
+            window = make_window(choice, prepared);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    std::uint64_t ahead = 0;
     if (const std::optional<std::int64_t> total =
-            window_total(choice, prepared, known, std::numeric_limits<std::uint64_t>::max(),
-                         std::numeric_limits<std::int64_t>::max())) {
+            window_total(choice, prepared, window, known, std::numeric_limits<std::uint64_t>::max(),
+                         std::numeric_limits<std::int64_t>::max(), ahead)) {
         return *total;
     }
+    window.reset();
     return full_total(choice, choice.full, prepared);
+}
+
+// The steps' limits beside a window that holds its row: their most steps
+// less the window's bytes, so that the two together stay within the full
+// row's memory.
+steps_limits beside(const steps_limits& limits, const std::unique_ptr<row_window>& window) {
+    steps_limits within = limits;
+    if (window != nullptr) {
+        const std::uint64_t held = window->bytes() / (3 * steps_bytes_per_step);
+        within.steps = within.steps > held ? within.steps - static_cast<std::size_t>(held) : 0;
+    }
+    return within;
 }
 
 // Where the window would take over, the steps and the window take turns:
@@ -114,9 +156,12 @@ std::int64_t after_steps_total(const row_choice& choice, const prepared_instance
 // next turn would have (values near a line under a capacity of 2^31 - 1),
 // the steps take the rest of their time at once; where it expects to
 // finish well within what is left of it, it has a third of that at once
-// (below). The steps' turns together stay within their time, and the
-// window's within 1/15 + 1/3 of it: an instance neither finishes costs at
-// most about (1 + 1/15 + 1/3) / 16, 9%, more than the full row alone.
+// (below). The window goes on where it stopped at each turn, and after
+// the steps where they give up: its turns are lost only where it gives up
+// for good (it would need more entries than the full row), and then they
+// stay within 1/15 + 1/3 of the steps' time. An instance neither finishes
+// costs at most about (1 + 1/15 + 1/3) / 16, 9%, more than the full row
+// alone; one the window finishes, the steps' time more than the window.
 // Below a twentieth of a second the turns would cost more in restarts of
 // the steps than they save: the steps have their time at once.
 constexpr std::int64_t turns_from_nanoseconds = 50'000'000;
@@ -142,30 +187,18 @@ std::int64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-// The window, or nothing where it gives up or the system refuses it
-// memory; `ahead` as window_best_total gives it, the largest value where
-// memory ran out.
-std::optional<std::int64_t> window_try(const row_choice& choice, const prepared_instance& prepared,
-                                       std::int64_t known, std::uint64_t updates,
-                                       std::int64_t nanoseconds, std::uint64_t& ahead) {
-    try {
-        return window_total(choice, prepared, known, updates, nanoseconds, &ahead);
-    } catch (const std::bad_alloc&) {
-        ahead = std::numeric_limits<std::uint64_t>::max();
-        return std::nullopt;
-    }
-}
-
 // The turns: the answer, or nothing, with `limits` left with the steps'
-// time still unspent and `known` the best total found.
+// time still unspent, `known` the best total found and `window` where it
+// stopped.
 std::optional<std::int64_t> take_turns(const row_choice& choice, const prepared_instance& prepared,
                                        std::chrono::steady_clock::time_point start,
-                                       steps_limits& limits, std::int64_t& known) {
+                                       steps_limits& limits, std::int64_t& known,
+                                       std::unique_ptr<row_window>& window) {
     const std::int64_t time = limits.nanoseconds;
     const auto full_work = static_cast<double>(choice.full_work);
     for (std::int64_t turn = std::max<std::int64_t>(time / first_turn_share, 1); turn < time;
          turn *= turn_growth) {
-        steps_limits turn_limits = limits;
+        steps_limits turn_limits = beside(limits, window);
         turn_limits.nanoseconds = std::min(turn, limits.nanoseconds);
         const steps_outcome tried =
             steps_best_total(prepared.capacity, prepared.values, prepared.weights, turn_limits);
@@ -175,8 +208,8 @@ std::optional<std::int64_t> take_turns(const row_choice& choice, const prepared_
         known = std::max(known, tried.total);
         const double share = static_cast<double>(turn) / static_cast<double>(time);
         std::uint64_t ahead = 0;
-        if (const std::optional<std::int64_t> total = window_try(
-                choice, prepared, known,
+        if (const std::optional<std::int64_t> total = window_total(
+                choice, prepared, window, known,
                 static_cast<std::uint64_t>(full_work * share / window_turns_share), turn, ahead)) {
             return total;
         }
@@ -187,11 +220,11 @@ std::optional<std::int64_t> take_turns(const row_choice& choice, const prepared_
         const auto left = static_cast<std::uint64_t>(limits.nanoseconds);
         if (ahead <= left / window_bet_share) {
             if (const std::optional<std::int64_t> total =
-                    window_try(choice, prepared, known,
-                               static_cast<std::uint64_t>(full_work / window_bet_updates),
-                               std::min(limits.nanoseconds / window_bet_time,
-                                        static_cast<std::int64_t>(ahead * window_bet_margin)),
-                               ahead)) {
+                    window_total(choice, prepared, window, known,
+                                 static_cast<std::uint64_t>(full_work / window_bet_updates),
+                                 std::min(limits.nanoseconds / window_bet_time,
+                                          static_cast<std::int64_t>(ahead * window_bet_margin)),
+                                 ahead)) {
                 return total;
             }
             limits.nanoseconds = time - nanoseconds_since(start);
@@ -284,17 +317,20 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
             // before the full row is created.
             const auto start = std::chrono::steady_clock::now();
             std::int64_t known = 0;
+            std::unique_ptr<row_window> window;
             try {
                 if (choice.full_work > 0 && choice.full == row_keeping::dense &&
                     limits.nanoseconds >= turns_from_nanoseconds) {
+                    window = make_window(choice, prepared);
                     if (const std::optional<std::int64_t> total =
-                            take_turns(choice, prepared, start, limits, known)) {
+                            take_turns(choice, prepared, start, limits, known, window)) {
                         return *total;
                     }
                 }
                 if (limits.nanoseconds > 0) {
-                    steps_outcome outcome = steps_best_total(prepared.capacity, prepared.values,
-                                                             prepared.weights, limits);
+                    steps_outcome outcome =
+                        steps_best_total(prepared.capacity, prepared.values, prepared.weights,
+                                         beside(limits, window));
                     if (outcome.solved) {
                         return outcome.total + prepared.zero_weight_total;
                     }
@@ -302,7 +338,7 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
                     if (const std::optional<steps_limits> more =
                             streamed_limits(choice, prepared, limits, start)) {
                         outcome = steps_best_total(prepared.capacity, prepared.values,
-                                                   prepared.weights, *more);
+                                                   prepared.weights, beside(*more, window));
                         if (outcome.solved) {
                             return outcome.total + prepared.zero_weight_total;
                         }
@@ -311,7 +347,7 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
                 }
             } catch (const std::bad_alloc&) {
             }
-            return after_steps_total(choice, prepared, known);
+            return after_steps_total(choice, prepared, known, window);
         }
         case row_keeping::dense:
         case row_keeping::bits:

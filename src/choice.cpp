@@ -41,10 +41,8 @@ constexpr std::int64_t streamed_updates_per_work = 30;
 constexpr std::size_t few_items = 20;
 
 // Memory of the step engine: an item ordered, its weight and its value
-// copied for the count bound; a step of a row, of which two lists are kept
-// (and a third while one grows).
+// copied for the count bound.
 constexpr std::uint64_t steps_bytes_per_item = 24;
-constexpr std::uint64_t steps_bytes_per_step = 24;
 
 constexpr std::int64_t largest_narrow = std::numeric_limits<std::int32_t>::max();
 

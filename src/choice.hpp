@@ -51,6 +51,10 @@ struct row_choice {
     std::int64_t full_updates;
 };
 
+// Memory of a step of the step engine's rows, of which two lists are kept
+// (and a third while one grows).
+inline constexpr std::uint64_t steps_bytes_per_step = 24;
+
 // The steps may take this share of the full row's estimated time before it
 // takes over: an instance they give up on costs at most that much more
 // than the full row alone, as the estimate never exceeds the full row's
