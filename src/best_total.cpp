@@ -296,6 +296,33 @@ std::optional<steps_limits> streamed_limits(const row_choice& choice,
     return more;
 }
 
+// The steps' last run, with what is left of their time, and where they give
+// up on a row streamed from memory, their second try (streamed_limits): the
+// answer, or nothing, with `known` the best total found.
+std::optional<std::int64_t> last_steps(const row_choice& choice, const prepared_instance& prepared,
+                                       std::chrono::steady_clock::time_point start,
+                                       const steps_limits& limits, std::int64_t& known,
+                                       const std::unique_ptr<row_window>& window) {
+    if (limits.nanoseconds <= 0) {
+        return std::nullopt;
+    }
+    steps_outcome outcome = steps_best_total(prepared.capacity, prepared.values, prepared.weights,
+                                             beside(limits, window));
+    if (outcome.solved) {
+        return outcome.total + prepared.zero_weight_total;
+    }
+    known = std::max(known, outcome.total);
+    if (const std::optional<steps_limits> more = streamed_limits(choice, prepared, limits, start)) {
+        outcome = steps_best_total(prepared.capacity, prepared.values, prepared.weights,
+                                   beside(*more, window));
+        if (outcome.solved) {
+            return outcome.total + prepared.zero_weight_total;
+        }
+        known = std::max(known, outcome.total);
+    }
+    return std::nullopt;
+}
+
 // The steps within their limits, and where they run out, the full row from
 // the start: each gives the plain sweep's answer, so which one finishes
 // makes no difference to it.
@@ -313,9 +340,12 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
             }
             // Memory the steps cannot have is no reason to refuse: their
             // limits keep them within the full row, but what the system
-            // grants is known only by asking. All they hold is released
-            // before the full row is created.
+            // grants is known only by asking. Where it will not hold them
+            // beside the window, the window lets its row go and the steps
+            // have what is left of their time alone. All they hold is
+            // released before the window goes on or the full row is made.
             const auto start = std::chrono::steady_clock::now();
+            const std::int64_t time = limits.nanoseconds;
             std::int64_t known = 0;
             std::unique_ptr<row_window> window;
             try {
@@ -327,25 +357,22 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
                         return *total;
                     }
                 }
-                if (limits.nanoseconds > 0) {
-                    steps_outcome outcome =
-                        steps_best_total(prepared.capacity, prepared.values, prepared.weights,
-                                         beside(limits, window));
-                    if (outcome.solved) {
-                        return outcome.total + prepared.zero_weight_total;
-                    }
-                    known = std::max(known, outcome.total);
-                    if (const std::optional<steps_limits> more =
-                            streamed_limits(choice, prepared, limits, start)) {
-                        outcome = steps_best_total(prepared.capacity, prepared.values,
-                                                   prepared.weights, beside(*more, window));
-                        if (outcome.solved) {
-                            return outcome.total + prepared.zero_weight_total;
-                        }
-                        known = std::max(known, outcome.total);
-                    }
+                if (const std::optional<std::int64_t> total =
+                        last_steps(choice, prepared, start, limits, known, window)) {
+                    return *total;
                 }
             } catch (const std::bad_alloc&) {
+                if (window != nullptr && window->bytes() > 0) {
+                    window.reset();
+                    limits.nanoseconds = time - nanoseconds_since(start);
+                    try {
+                        if (const std::optional<std::int64_t> total =
+                                last_steps(choice, prepared, start, limits, known, window)) {
+                            return *total;
+                        }
+                    } catch (const std::bad_alloc&) {
+                    }
+                }
             }
             return after_steps_total(choice, prepared, known, window);
         }

@@ -11,6 +11,16 @@
 // where it can. Only a hint: nothing changes where it is not supported.
 void prefer_huge_pages(void* data, std::size_t bytes);
 
+// A block of memory that grows without copying: on Linux a mapping of its
+// own, advised for huge pages as a whole (advice on part of it would split
+// the mapping, which then could only be copied to grow), that grows in place
+// or moves by remapping its pages; elsewhere realloc. `resize_block` makes
+// the block where `data` is null; where the system refuses, it returns
+// null and the block stays as it was. Bytes beyond the old size are zero
+// on Linux, unspecified elsewhere. Sizes are those asked for.
+void* resize_block(void* data, std::size_t old_bytes, std::size_t new_bytes);
+void free_block(void* data, std::size_t bytes);
+
 // Memory from calloc is zero already, and for a large block it is fresh pages
 // that calloc does not touch, so creating an array costs no write: a page is
 // faulted in, 2 MiB at a time where the kernel allows, only when something is

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -70,9 +69,9 @@ struct relaxation {
 };
 
 // The window's memory: entries [base, base + size) of the row, of which
-// [low, high] are the window. It grows by realloc, which for a large block
-// moves pages rather than copying them, and whose new pages stay untouched
-// until the window reaches them.
+// [low, high] are the window. It grows by remapping its pages, never by
+// copying them (zeroed_array.hpp), and its new pages stay untouched until
+// the window reaches them.
 template <typename entry>
 struct window_row {
     entry* data = nullptr;
@@ -82,7 +81,7 @@ struct window_row {
     window_row() = default;
     window_row(const window_row&) = delete;
     window_row& operator=(const window_row&) = delete;
-    ~window_row() { std::free(data); }
+    ~window_row() { free_block(data, size * sizeof(entry)); }
 
     entry& at(std::int64_t c) { return data[c - base]; }
 
@@ -104,15 +103,23 @@ struct window_row {
         if (needed <= size) {
             return true;
         }
-        const std::uint64_t grown = std::min(most, std::max<std::uint64_t>(2 * needed, 4096));
-        void* moved = std::realloc(data, static_cast<std::size_t>(grown) * sizeof(entry));
-        if (moved == nullptr) {
-            throw std::bad_alloc();
+        // Twice what it needs, so that a growing window moves rarely; where
+        // the system will not grant that, a quarter more, then just what
+        // it needs: a window is refused memory only where its entries
+        // themselves cannot be had.
+        for (const std::uint64_t grown : {std::min(most, std::max<std::uint64_t>(2 * needed, 4096)),
+                                          needed + needed / 4, needed}) {
+            if (grown < needed || grown > most) {
+                continue;
+            }
+            if (void* moved = resize_block(data, size * sizeof(entry),
+                                           static_cast<std::size_t>(grown) * sizeof(entry))) {
+                data = static_cast<entry*>(moved);
+                size = static_cast<std::size_t>(grown);
+                return true;
+            }
         }
-        data = static_cast<entry*>(moved);
-        size = static_cast<std::size_t>(grown);
-        prefer_huge_pages(data, size * sizeof(entry));
-        return true;
+        throw std::bad_alloc();
     }
 };
 
