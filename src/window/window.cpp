@@ -317,20 +317,23 @@ struct row_window::state {
     std::unique_ptr<window_progress<std::int64_t>> wide;
 
     // Starts the window from `known`: the entries alive before any item
-    // is swept, as wide as the values allow. Empty where the entries ran
-    // out.
-    bool start(std::uint64_t most_entries);
+    // is swept, as wide as the values allow, made and filled only where
+    // they are within the limits of entries and updates (false otherwise).
+    // Their fill counts among the updates of the call.
+    bool start(const window_limits& limits, std::uint64_t& updates);
 
     template <typename entry>
-    bool start(window_progress<entry>& progress, std::uint64_t most_entries);
+    bool start(window_progress<entry>& progress, const window_limits& limits,
+               std::uint64_t& updates);
 
     template <typename entry>
     std::optional<std::int64_t> go_on(window_progress<entry>& progress, const window_limits& limits,
-                                      std::uint64_t* ahead);
+                                      std::uint64_t updates, std::uint64_t* ahead);
 };
 
 template <typename entry>
-bool row_window::state::start(window_progress<entry>& progress, std::uint64_t most_entries) {
+bool row_window::state::start(window_progress<entry>& progress, const window_limits& limits,
+                              std::uint64_t& updates) {
     window_sweep<entry>& sweep = progress.sweep;
     // Every entry starts at 0, the empty set; alive are those from where the
     // items' weight can still reach the capacity up to the heaviest whose
@@ -347,14 +350,19 @@ bool row_window::state::start(window_progress<entry>& progress, std::uint64_t mo
         (relaxed.bound(0, capacity - middle) > to_beat ? alive_up_to : dead) = middle;
     }
     sweep.high = alive_up_to;
-    if (!sweep.row.reach(sweep.low, sweep.low - 1, sweep.high, most_entries)) {
+    // Where every weight has a bound above to_beat (a break item heavier
+    // than the room its betters leave), that is the whole row at once:
+    // not within a turn that could not sweep it once.
+    updates = static_cast<std::uint64_t>(sweep.high - sweep.low + 1);
+    if (updates > limits.updates ||
+        !sweep.row.reach(sweep.low, sweep.low - 1, sweep.high, limits.entries)) {
         return false;
     }
     std::fill(&sweep.row.at(sweep.low), &sweep.row.at(sweep.high) + 1, entry{0});
     return true;
 }
 
-bool row_window::state::start(std::uint64_t most_entries) {
+bool row_window::state::start(const window_limits& limits, std::uint64_t& updates) {
     const std::int64_t to_beat = known + unit - 1;
     fixed = fixings(relaxed, capacity, to_beat);
     // Every entry, and every candidate, stands for a set that holds every
@@ -374,14 +382,14 @@ bool row_window::state::start(std::uint64_t most_entries) {
         (width == window_width::narrowest &&
          swept_values <= std::numeric_limits<std::int32_t>::max())) {
         narrow = std::make_unique<window_progress<std::int32_t>>(relaxed, capacity, to_beat);
-        if (!start(*narrow, most_entries)) {
+        if (!start(*narrow, limits, updates)) {
             narrow.reset();
             return false;
         }
         return true;
     }
     wide = std::make_unique<window_progress<std::int64_t>>(relaxed, capacity, to_beat);
-    if (!start(*wide, most_entries)) {
+    if (!start(*wide, limits, updates)) {
         wide.reset();
         return false;
     }
@@ -391,13 +399,12 @@ bool row_window::state::start(std::uint64_t most_entries) {
 template <typename entry>
 std::optional<std::int64_t> row_window::state::go_on(window_progress<entry>& progress,
                                                      const window_limits& limits,
-                                                     std::uint64_t* ahead) {
+                                                     std::uint64_t updates, std::uint64_t* ahead) {
     const auto started = std::chrono::steady_clock::now();
     window_sweep<entry>& sweep = progress.sweep;
     std::vector<rated_item>& run = progress.run;
     std::vector<item_sweep>& planned = progress.planned;
     std::size_t& next = progress.next;
-    std::uint64_t updates = 0;
     while ((next < relaxed.size() || !run.empty()) && sweep.low <= sweep.high) {
         // A run of items free to go either way, up to a group's worth, that
         // at most doubles the window before it is trimmed again. Those that
@@ -521,6 +528,7 @@ row_window::~row_window() = default;
 std::optional<std::int64_t> row_window::advance(std::int64_t known, const window_limits& limits,
                                                 std::uint64_t* ahead) {
     state& s = *state_;
+    std::uint64_t updates = 0;
     if (s.answer.has_value()) {
         return s.answer;
     }
@@ -530,7 +538,7 @@ std::optional<std::int64_t> row_window::advance(std::int64_t known, const window
     }
     if (s.narrow == nullptr && s.wide == nullptr) {
         s.known = std::max(s.known, known);
-        if (!s.start(limits.entries)) {
+        if (!s.start(limits, updates)) {
             if (ahead != nullptr) {
                 *ahead = std::numeric_limits<std::uint64_t>::max();
             }
@@ -551,8 +559,8 @@ std::optional<std::int64_t> row_window::advance(std::int64_t known, const window
             s.wide->sweep.raise(to_beat);
         }
     }
-    return s.narrow != nullptr ? s.go_on(*s.narrow, limits, ahead)
-                               : s.go_on(*s.wide, limits, ahead);
+    return s.narrow != nullptr ? s.go_on(*s.narrow, limits, updates, ahead)
+                               : s.go_on(*s.wide, limits, updates, ahead);
 }
 
 std::uint64_t row_window::bytes() const {
