@@ -111,14 +111,20 @@ std::optional<std::int64_t> window_total(const row_choice& choice,
 }
 
 // Where the steps gave up: the window without limits of its own, and the
-// full row only where the window would need more entries than it, or the
-// system refuses it memory. The window lets its row go before the full
-// row is made.
+// full row where the window would need more entries than it, or the system
+// refuses it memory, or where the window has not started and would start
+// with half the full row's entries or more (its bound says nothing there,
+// and the full row sweeps them in tiles without testing its ends). The
+// window lets its row go before the full row is made.
 std::int64_t after_steps_total(const row_choice& choice, const prepared_instance& prepared,
                                std::int64_t known, std::unique_ptr<row_window>& window) {
     try {
         if (window == nullptr) {
             window = make_window(choice, prepared);
+        }
+        if (window != nullptr && window->bytes() == 0 &&
+            window->first_width(known) >= dense_entries(prepared, choice.counting) / 2) {
+            window.reset();
         }
     } catch (const std::bad_alloc&) {
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "dense/plan.hpp"
@@ -316,6 +317,24 @@ struct row_window::state {
     std::unique_ptr<window_progress<std::int32_t>> narrow;
     std::unique_ptr<window_progress<std::int64_t>> wide;
 
+    // The entries alive before any item is swept, from a known total: from
+    // where the items' weight can still reach the capacity up to the
+    // heaviest whose room's bound still beats it (the bound falls as the
+    // entry rises); none where the bound at the lightest does not.
+    std::pair<std::int64_t, std::int64_t> first_entries(std::int64_t from_known) const {
+        const std::int64_t to_beat = from_known + unit - 1;
+        const std::int64_t low = std::max<std::int64_t>(0, capacity - relaxed.weight_from(0));
+        if (relaxed.bound(0, capacity - low) <= to_beat) {
+            return {low, low - 1};
+        }
+        std::int64_t alive_up_to = low;
+        for (std::int64_t dead = capacity + 1; dead - alive_up_to > 1;) {
+            const std::int64_t middle = alive_up_to + (dead - alive_up_to) / 2;
+            (relaxed.bound(0, capacity - middle) > to_beat ? alive_up_to : dead) = middle;
+        }
+        return {low, alive_up_to};
+    }
+
     // Starts the window from `known`: the entries alive before any item
     // is swept, as wide as the values allow, made and filled only where
     // they are within the limits of entries and updates (false otherwise).
@@ -335,21 +354,13 @@ template <typename entry>
 bool row_window::state::start(window_progress<entry>& progress, const window_limits& limits,
                               std::uint64_t& updates) {
     window_sweep<entry>& sweep = progress.sweep;
-    // Every entry starts at 0, the empty set; alive are those from where the
-    // items' weight can still reach the capacity up to the heaviest whose
-    // room's bound still beats to_beat (the bound falls as the entry rises).
-    const std::int64_t to_beat = known + unit - 1;
-    sweep.low = std::max<std::int64_t>(0, capacity - relaxed.weight_from(0));
-    if (relaxed.bound(0, capacity - sweep.low) <= to_beat) {
+    const auto [low, high] = first_entries(known);
+    if (low > high) {
         answer = known;
         return true;
     }
-    std::int64_t alive_up_to = sweep.low;
-    for (std::int64_t dead = capacity + 1; dead - alive_up_to > 1;) {
-        const std::int64_t middle = alive_up_to + (dead - alive_up_to) / 2;
-        (relaxed.bound(0, capacity - middle) > to_beat ? alive_up_to : dead) = middle;
-    }
-    sweep.high = alive_up_to;
+    sweep.low = low;
+    sweep.high = high;
     // Where every weight has a bound above to_beat (a break item heavier
     // than the room its betters leave), that is the whole row at once:
     // not within a turn that could not sweep it once.
@@ -358,6 +369,7 @@ bool row_window::state::start(window_progress<entry>& progress, const window_lim
         !sweep.row.reach(sweep.low, sweep.low - 1, sweep.high, limits.entries)) {
         return false;
     }
+    // Every entry starts at 0, the empty set.
     std::fill(&sweep.row.at(sweep.low), &sweep.row.at(sweep.high) + 1, entry{0});
     return true;
 }
@@ -561,6 +573,15 @@ std::optional<std::int64_t> row_window::advance(std::int64_t known, const window
     }
     return s.narrow != nullptr ? s.go_on(*s.narrow, limits, updates, ahead)
                                : s.go_on(*s.wide, limits, updates, ahead);
+}
+
+std::uint64_t row_window::first_width(std::int64_t known) const {
+    const state& s = *state_;
+    if (s.answer.has_value() || s.relaxed.size() == 0) {
+        return 0;
+    }
+    const auto [low, high] = s.first_entries(std::max(s.known, known));
+    return low > high ? 0 : static_cast<std::uint64_t>(high - low + 1);
 }
 
 std::uint64_t row_window::bytes() const {

@@ -95,6 +95,11 @@ public:
     std::optional<std::int64_t> advance(std::int64_t known, const window_limits& limits,
                                         std::uint64_t* ahead = nullptr);
 
+    // The entries it starts with from `known` (or the best total it was
+    // given, where higher), before any item is swept: none where it has
+    // answered or would answer at once.
+    std::uint64_t first_width(std::int64_t known) const;
+
     // The bytes its row holds now.
     std::uint64_t bytes() const;
 
