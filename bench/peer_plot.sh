@@ -38,7 +38,10 @@ awk -v dir="$work" -v limit_ms="$((${limit%.*} * 1000))" '
     {
         if (!($1 in count)) { classes[++nclasses] = $1 }
         file = dir "/" $1 ".dat"
-        label = short($2) ($3 == "-" ? "" : "/" power($3))
+        # R is "-" where the class has none, "C=" and the capacity for groups.
+        if ($3 == "-") label = short($2)
+        else if ($3 ~ /^C=/) label = short($2) "/C=" power(substr($3, 3))
+        else label = short($2) "/" power($3)
         print count[$1]++, label, time($4), time($5), time($6), stopped($4), stopped($5),
             stopped($6), failed($4), failed($5), failed($6) > file
     }
@@ -60,7 +63,7 @@ colours=("#d62728" "#1f77b4" "#2ca02c")
     echo "set grid ytics"
     echo "set xtics rotate by 45 right"
     echo "set key top left"
-    echo "set multiplot layout $rows,$columns title \"Time per instance, n/R (whole process; HiGHS: milp call alone). At the ${limit} s limit: open marks stopped there, crosses gave no answer. $host\""
+    echo "set multiplot layout $rows,$columns title \"Time per instance, n/R or n/C for groups (whole process; HiGHS: milp call alone). At the ${limit} s limit: open marks stopped there, crosses gave no answer. $host\""
     while read -r class; do
         data=$work/$class.dat
         echo "set title '$class'"

@@ -1,8 +1,31 @@
 #!/usr/bin/env bash
 # Times knapsack against two general MIP solvers, CBC and HiGHS, on a grid of
-# the standard instance classes, and checks every answer exactly: each peer's
-# chosen items are added up again with Python integers, their weight is checked
-# against the capacity, and the total is compared with the one knapsack prints.
+# the standard instance classes and of harder ones, and checks every answer
+# exactly: each peer's chosen items are added up again with Python integers,
+# their weight is checked against the capacity, and the total is compared with
+# the one knapsack prints.
+#
+# The classes, by the names of bench/make_class (w uniform in 1..R unless said,
+# capacity 50/101 of the total weight unless said):
+#   uncorrelated, weakly-correlated, strongly-correlated,
+#   inverse-strongly-correlated, almost-strongly-correlated, subset-sum
+#                      the standard classes, on every n and R of the grid
+#   similar-weights    w in 100000..100100, v in 1..1000: R unused ("-")
+#   huge-capacity      w and v up to 10^8 under a capacity of 2147483647,
+#                      n up to 1000 only
+#   spanner-uncorrelated, spanner-weakly, spanner-strongly
+#                      every item a multiple (1..10) of one of two spanner
+#                      items, drawn as the uncorrelated, weakly or strongly
+#                      correlated class and divided by 11
+#   mstr               v = w + 3R/10 where 6 divides w, else w + 2R/10
+#   pceil              v = 3 ceil(w/3)
+#   circle             v = floor(2/3 sqrt(4R^2 - (w - 2R)^2))
+#   groups-2, groups-5, groups-10 (any groups-G or groups-G-E-F-S)
+#                      20% small items (w, v in 1..100), the others dealt to
+#                      groups k = 1..G-1 of w and v near C/2^k + C/10^5, under
+#                      the capacity C itself: run at C = 10^6 and 10^8 whatever
+#                      --ranges says (the R column shows "C=" and C), n up to
+#                      1200 only
 #
 # Usage: bench/peers.sh [OPTIONS] [BUILD_DIR]   (BUILD_DIR from the bench preset,
 #        default build/bench: its knapsack and bench/make_class are used)
@@ -10,7 +33,8 @@
 #   --classes LIST     comma-separated class names (make_class prints them)
 #   --sizes LIST       item counts, default 100,1000,10000,100000
 #   --ranges LIST      coefficient ranges R, default 10^3 to 10^7; pairs with
-#                      n*R/2 beyond 2^31 are skipped (the capacity would not fit)
+#                      n*R/2 beyond 2^31 are skipped (the capacity would not fit);
+#                      unused by similar-weights, huge-capacity and groups
 #   --runs K           runs per program and instance, median reported (default 3)
 #   --limit S          CPU seconds per run before "timeout" (default 60)
 #   --memory MIB       address space of every process (default 4096)
@@ -25,6 +49,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
 classes=uncorrelated,weakly-correlated,strongly-correlated,inverse-strongly-correlated
 classes+=,almost-strongly-correlated,subset-sum,similar-weights,huge-capacity
+classes+=,spanner-uncorrelated,spanner-weakly,spanner-strongly,mstr,pceil,circle
+classes+=,groups-2,groups-5,groups-10
 sizes=100,1000,10000,100000
 ranges=1000,10000,100000,1000000,10000000
 runs=3
@@ -170,7 +196,7 @@ runs=$runs_wanted
 echo "# an empty process (/bin/true) takes $result ms by the same clock: the floor of every"
 echo "#   whole-process time below"
 echo "# $cpu, $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC'), seed $seed"
-printf '%-28s %6s %9s %11s %11s %11s %9s %15s %s\n' \
+printf '%-28s %6s %11s %11s %11s %11s %9s %15s %s\n' \
     '#class' n R knapsack_ms CBC_ms HiGHS_ms ratio total answers
 
 row() {
@@ -262,7 +288,7 @@ row() {
     elif [ "$k_ms" = timeout ] && [ -n "$faster" ]; then
         ratio=$(ratio_of "<" "$faster" "$((limit * 1000))")
     fi
-    printf '%-28s %6s %9s %11s %11s %11s %9s %15s %s\n' \
+    printf '%-28s %6s %11s %11s %11s %11s %9s %15s %s\n' \
         "$class" "$n" "$label" "$k_ms" "$c_ms" "$h_ms" "$ratio" "${reference:--}" "$answers"
 }
 
@@ -280,6 +306,15 @@ for class in "${class_list[@]}"; do
                 # Weights up to 10^8 under a capacity of 2147483647: the dense
                 # row would have 2^31 entries whatever n is, so a few items do.
                 if ((n <= 1000)); then row "$class" "$n" 100000000 100000000; fi
+                ;;
+            groups-*)
+                # RANGE is the capacity C itself, which fits whatever n is; the
+                # groups' items are near C/2^k, so a few hundred items suffice.
+                if ((n <= 1200)); then
+                    for capacity in 1000000 100000000; do
+                        row "$class" "$n" "$capacity" "C=$capacity"
+                    done
+                fi
                 ;;
             *)
                 for range in "${range_list[@]}"; do
