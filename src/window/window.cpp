@@ -277,6 +277,16 @@ struct window_progress {
     std::size_t next = 0;
 };
 
+std::int64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+        .count();
+}
+
+// A window that has swept for less than this share of the time since it was
+// made starts again from a higher known total rather than going on.
+constexpr std::int64_t young_window_share = 4;
+
 }  // namespace
 
 struct row_window::state {
@@ -299,6 +309,7 @@ struct row_window::state {
         }
     }
 
+    std::chrono::steady_clock::time_point made = std::chrono::steady_clock::now();
     sweep_isa isa;
     sweep_schedule schedule;
     window_width width;
@@ -547,6 +558,15 @@ std::optional<std::int64_t> row_window::advance(std::int64_t known, const window
     if (s.relaxed.size() == 0) {
         s.answer = std::max(s.known, known);
         return s.answer;
+    }
+    const bool started = s.narrow != nullptr || s.wide != nullptr;
+    if (started && known > s.known && s.spent < nanoseconds_since(s.made) / young_window_share) {
+        // A higher total fixes more items and drops more entries from the
+        // start, which a window that goes on has only from now on: one
+        // that has had little of the time since it was made (a turn of a
+        // few milliseconds before the steps' long one) starts again.
+        s.narrow.reset();
+        s.wide.reset();
     }
     if (s.narrow == nullptr && s.wide == nullptr) {
         s.known = std::max(s.known, known);
