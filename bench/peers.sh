@@ -171,8 +171,10 @@ judge() {
     peer_totals+=" $total"
     if ((weight > capacity)); then
         notes+="${notes:+,}$peer:infeasible(weight=$weight>$capacity)"
+        unproven+=" $peer"
     elif [ -n "$reference" ] && ((total < reference)); then
         notes+="${notes:+,}$peer:below(-$((reference - total)))"
+        unproven+=" $peer"
     elif [ -n "$reference" ] && ((total > reference)); then
         notes+="${notes:+,}$peer:ABOVE(+$((total - reference)))"
     fi
@@ -254,6 +256,7 @@ row() {
 
     notes=
     peer_totals=
+    unproven=
     if [ "$c_ok" = 1 ]; then judge CBC "$work/cbc.chosen" "$reference"; fi
     if [ "$h_ok" = 1 ]; then judge HiGHS "$work/highs.chosen" "$reference"; fi
     local answers=$notes
@@ -268,9 +271,13 @@ row() {
         fi
     fi
 
-    local faster=
-    for ms in $c_ms $h_ms; do
-        [[ "$ms" == [a-z]* ]] && continue
+    # The faster peer among those whose answer stands: one whose set is
+    # infeasible, or totals less than knapsack's, proved nothing.
+    local faster="" peer ms
+    for peer in CBC HiGHS; do
+        ms=$c_ms
+        [ "$peer" = HiGHS ] && ms=$h_ms
+        [[ "$ms" == [a-z]* || " $unproven " == *" $peer "* ]] && continue
         if [ -z "$faster" ] || awk -v a="$ms" -v b="$faster" 'BEGIN { exit !(a < b) }'; then
             faster=$ms
         fi
