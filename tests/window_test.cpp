@@ -16,6 +16,7 @@
 #include "plain_sweep.hpp"
 #include "random_instance.hpp"
 #include "window/window.hpp"
+#include "zeroed_array.hpp"
 
 namespace {
 
@@ -199,6 +200,36 @@ TEST(window, goes_on_where_it_stopped_from_any_rising_known_total) {
             }
         }
     }
+}
+
+TEST(window, grows_its_memory_keeping_every_byte) {
+    // The window's row grows by remapping its pages: what it held stays
+    // where it was relative to the block, through growths across huge
+    // pages and into sizes no heap would copy cheaply, and the pages it
+    // gains are zero where the system maps them fresh.
+    std::size_t bytes = 4096;
+    auto* block = static_cast<std::uint8_t*>(resize_block(nullptr, 0, bytes));
+    ASSERT_NE(block, nullptr);
+    std::size_t written = 0;
+    for (const std::size_t grown : {std::size_t{5000}, std::size_t{3} << 20,
+                                    (std::size_t{40} << 20) + 123, std::size_t{41} << 20}) {
+        for (std::size_t i = written; i < bytes; ++i) {
+            block[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        }
+        written = bytes;
+        block = static_cast<std::uint8_t*>(resize_block(block, bytes, grown));
+        ASSERT_NE(block, nullptr);
+        for (std::size_t i = 0; i < written; ++i) {
+            ASSERT_EQ(block[i], static_cast<std::uint8_t>(i * 7 + 1)) << "byte " << i;
+        }
+#if defined(__linux__)
+        for (std::size_t i = written; i < grown; i += 511) {
+            ASSERT_EQ(block[i], 0) << "byte " << i;
+        }
+#endif
+        bytes = grown;
+    }
+    free_block(block, bytes);
 }
 
 TEST(window, keeps_totals_beyond_32_bits) {
