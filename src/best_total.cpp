@@ -187,12 +187,6 @@ constexpr std::uint64_t window_bet_margin = 8;
 constexpr std::int64_t window_bet_time = 3;
 constexpr double window_bet_updates = 32;
 
-std::int64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                start)
-        .count();
-}
-
 // The turns: the answer, or nothing, with `limits` left with the steps'
 // time still unspent, `known` the best total found and `window` where it
 // stopped.

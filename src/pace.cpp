@@ -23,10 +23,7 @@ double best_pace(std::int64_t work, action run) {
     for (int t = 0; t < tries; ++t) {
         const auto start = std::chrono::steady_clock::now();
         run();
-        const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      std::chrono::steady_clock::now() - start)
-                                      .count();
-        fastest = std::min(fastest, took);
+        fastest = std::min(fastest, nanoseconds_since(start));
     }
     return static_cast<double>(work) / static_cast<double>(std::max<std::int64_t>(fastest, 1));
 }
@@ -97,4 +94,10 @@ double bits_words_per_nanosecond() {
     const std::int64_t words = bits_words_shifted(capacity, weights);
     return best_pace(words,
                      [&] { bits_best_total(capacity, weights, weights, row_counting::taken); });
+}
+
+std::int64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+        .count();
 }

@@ -2,10 +2,15 @@
 // budget in time is to be set: no speed is assumed from any one CPU.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
 #include "dense/dispatch.hpp"
+
+// The nanoseconds since `start` by the steady clock, by which every budget
+// in time is kept.
+std::int64_t nanoseconds_since(std::chrono::steady_clock::time_point start);
 
 // Updates a nanosecond of the dense sweep with `isa` and the given entry
 // width, on a row that stays in L1 and items of every shift: the best of a

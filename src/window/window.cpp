@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dense/plan.hpp"
+#include "pace.hpp"
 #include "zeroed_array.hpp"
 
 namespace {
@@ -277,12 +278,6 @@ struct window_progress {
     std::size_t next = 0;
 };
 
-std::int64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                start)
-        .count();
-}
-
 // A window that has swept for less than this share of the time since it was
 // made starts again from a higher known total rather than going on.
 constexpr std::int64_t young_window_share = 4;
@@ -501,9 +496,7 @@ std::optional<std::int64_t> row_window::state::go_on(window_progress<entry>& pro
             planned_updates += item.high - item.low + item.fill_high - item.fill_low;
         }
         updates += planned_updates;
-        const std::int64_t call_time = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                           std::chrono::steady_clock::now() - started)
-                                           .count();
+        const std::int64_t call_time = nanoseconds_since(started);
         if (updates > limits.updates || call_time > limits.nanoseconds) {
             spent += call_time;
             // What is left to sweep, at the least: every free item still to
@@ -527,9 +520,7 @@ std::optional<std::int64_t> row_window::state::go_on(window_progress<entry>& pro
         sweep.low = std::max(sweep.low, capacity - relaxed.weight_from(next));
         sweep.trim(next);
     }
-    spent += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                  started)
-                 .count();
+    spent += nanoseconds_since(started);
     if (sweep.low <= capacity && capacity <= sweep.high) {
         answer = std::max(known, sweep.total(capacity));
     } else {
