@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "best_total.hpp"
 #include "copies.hpp"
+#include "heavy.hpp"
 #include "plain_sweep.hpp"
 
 namespace {
@@ -137,6 +139,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::cerr << "copies bundled: " << actual << ", the plain sweep " << expected
                       << ", capacity " << capacity << ", " << values.size() << " items\n";
             std::abort();
+        }
+    }
+    // At most one heavy item: the weights reach the capacity and past it.
+    {
+        item_storage storage;
+        const prepared_instance prepared = prepare(capacity, values, weights, storage);
+        const std::int64_t unlimited = std::numeric_limits<std::int64_t>::max();
+        for (sweep_isa isa : supported_isas()) {
+            const std::optional<std::int64_t> heavy =
+                heavy_best_total(isa, sweep_schedule::tiled, prepared, unlimited);
+            if (heavy && *heavy + prepared.zero_weight_total != expected) {
+                std::cerr << "heavy items: " << *heavy + prepared.zero_weight_total
+                          << ", the plain sweep " << expected << ", capacity " << capacity << ", "
+                          << values.size() << " items\n";
+                std::abort();
+            }
         }
     }
     for (row_keeping keeping : every_row_keeping) {

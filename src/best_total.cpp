@@ -1,5 +1,6 @@
 // The best total of a prepared instance: the row created as chosen and
-// swept; the only place that allocates a row.
+// swept; with the heavy items' row (heavy.cpp), the only places that
+// allocate a row.
 #include "best_total.hpp"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "bits/bits.hpp"
 #include "copies.hpp"
+#include "heavy.hpp"
 #include "pace.hpp"
 #include "window/window.hpp"
 #include "zeroed_array.hpp"
@@ -405,12 +407,36 @@ std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t
     return total_kept(choice, prepared);
 }
 
+// Ways that answer without the full row where the items have a shape they
+// serve (heavy.hpp): within a sixteenth of the full row's
+// updates, and only where it is sure to finish within them. Memory the
+// system will not grant it is no reason to refuse: the steps may need
+// less.
+constexpr std::int64_t shaped_share = 16;
+
+std::optional<std::int64_t> shaped_total(const row_choice& choice,
+                                         const prepared_instance& prepared) {
+    try {
+        const std::int64_t budget = choice.full_updates / shaped_share;
+        if (const std::optional<std::int64_t> total = heavy_best_total(prepared, budget)) {
+            return *total + prepared.zero_weight_total;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::int64_t best_total(const prepared_instance& prepared) {
     const row_choice choice = choose_row(prepared);
-    if (choice.keeping != row_keeping::none &&
-        copies_worth_finding(prepared, choice.full_updates)) {
+    if (choice.keeping == row_keeping::none) {
+        return total_kept(choice, prepared);
+    }
+    if (const std::optional<std::int64_t> total = shaped_total(choice, prepared)) {
+        return *total;
+    }
+    if (copies_worth_finding(prepared, choice.full_updates)) {
         item_storage storage;
         prepared_instance bundled = prepared;
         if (bundle_copies(prepared, storage, bundled)) {
