@@ -14,6 +14,7 @@
 #include "copies.hpp"
 #include "heavy.hpp"
 #include "plain_sweep.hpp"
+#include "rays.hpp"
 
 namespace {
 
@@ -141,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    // At most one heavy item: the weights reach the capacity and past it.
+    // At most one heavy item (the weights reach the capacity and past it),
+    // and items on one ray (subset sums) or two.
     {
         item_storage storage;
         const prepared_instance prepared = prepare(capacity, values, weights, storage);
@@ -155,6 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           << values.size() << " items\n";
                 std::abort();
             }
+        }
+        const std::optional<std::int64_t> rays = rays_best_total(prepared, unlimited);
+        if (rays && *rays + prepared.zero_weight_total != expected) {
+            std::cerr << "rays: " << *rays + prepared.zero_weight_total << ", the plain sweep "
+                      << expected << ", capacity " << capacity << ", " << values.size()
+                      << " items\n";
+            std::abort();
         }
     }
     for (row_keeping keeping : every_row_keeping) {

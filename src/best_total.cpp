@@ -15,6 +15,7 @@
 #include "copies.hpp"
 #include "heavy.hpp"
 #include "pace.hpp"
+#include "rays.hpp"
 #include "window/window.hpp"
 #include "zeroed_array.hpp"
 
@@ -408,9 +409,9 @@ std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t
 }
 
 // Ways that answer without the full row where the items have a shape they
-// serve (heavy.hpp): within a sixteenth of the full row's
+// serve (heavy.hpp, rays.hpp): each within a sixteenth of the full row's
 // updates, and only where it is sure to finish within them. Memory the
-// system will not grant it is no reason to refuse: the steps may need
+// system will not grant them is no reason to refuse: the steps may need
 // less.
 constexpr std::int64_t shaped_share = 16;
 
@@ -419,6 +420,9 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
     try {
         const std::int64_t budget = choice.full_updates / shaped_share;
         if (const std::optional<std::int64_t> total = heavy_best_total(prepared, budget)) {
+            return *total + prepared.zero_weight_total;
+        }
+        if (const std::optional<std::int64_t> total = rays_best_total(prepared, budget)) {
             return *total + prepared.zero_weight_total;
         }
     } catch (const std::bad_alloc&) {
