@@ -40,6 +40,9 @@ constexpr std::int64_t word_bits = 64;
 // as: a word is 64 sums, at a few instructions per word.
 constexpr std::int64_t word_cost = 10;
 
+// Items sampled to foresee how many distinct multipliers a ray holds.
+constexpr std::size_t sample_size = 256;
+
 struct ray {
     std::int64_t p = 0;
     std::int64_t q = 0;
@@ -150,6 +153,42 @@ std::int64_t best_of_two(const ray& first, const std::vector<std::uint64_t>& fir
     return best;
 }
 
+// The bundles' work, beyond one a ray, that a sample of the items spread
+// over them foretells: each ray's distinct multipliers in the sample, in
+// proportion to its items.
+std::int64_t estimated_work(const prepared_instance& prepared, const std::array<ray, 2>& rays,
+                            std::size_t ray_count) {
+    const std::size_t n = prepared.values.size();
+    const std::size_t taken = std::min(n, sample_size);
+    std::array<std::vector<std::int32_t>, 2> sample;
+    for (std::size_t i = 0; i < taken; ++i) {
+        const std::size_t at = i * n / taken;
+        for (std::size_t r = 0; r < ray_count; ++r) {
+            if (on_ray(rays[r], prepared.values[at], prepared.weights[at])) {
+                sample[r].push_back(static_cast<std::int32_t>(prepared.weights[at] / rays[r].q));
+                break;
+            }
+        }
+    }
+    std::int64_t work = 0;
+    for (std::size_t r = 0; r < ray_count; ++r) {
+        std::vector<std::int32_t>& seen = sample[r];
+        if (seen.empty()) {
+            continue;
+        }
+        std::sort(seen.begin(), seen.end());
+        const auto distinct =
+            static_cast<std::int64_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+        const std::int64_t bundles = distinct * static_cast<std::int64_t>(rays[r].items) /
+                                     static_cast<std::int64_t>(seen.size());
+        const double words = static_cast<double>(words_for(rays[r].limit));
+        const double cost =
+            static_cast<double>(word_cost) * words * static_cast<double>(bundles - 1);
+        work = static_cast<std::int64_t>(std::min(static_cast<double>(work) + cost, 0x1p62));
+    }
+    return work;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> rays_best_total(const prepared_instance& prepared,
@@ -188,6 +227,16 @@ std::optional<std::int64_t> rays_best_total(const prepared_instance& prepared,
         work += word_cost * static_cast<std::int64_t>(words_for(rays[r].limit)) + rays[r].limit;
     }
     if (work > budget) {
+        return std::nullopt;
+    }
+    // Sorting every multiplier costs more than a row of the bits where
+    // they hardly repeat (subset sums of 10^5 weights: milliseconds, to
+    // decline after). A sample spread over the items says how many
+    // distinct multipliers each ray holds, in proportion; every distinct
+    // one is a bundle at least. Where that many would not fit the budget,
+    // the sort is not worth its time. The estimate only chooses: the
+    // count below decides exactly.
+    if (estimated_work(prepared, rays, ray_count) > budget - work) {
         return std::nullopt;
     }
     // The exact count of bundles needs the multipliers sorted: 4 bytes an
