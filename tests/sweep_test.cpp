@@ -397,6 +397,36 @@ TEST(sweep_versions, measure_a_positive_pace_on_a_streamed_row) {
     }
 }
 
+// The largest entry, which the window tests its blocks by: every version,
+// both widths, every length across the vector widths, the largest anywhere
+// (first, last, in a tail past the last whole vector), and negative rows.
+template <typename entry>
+void check_largest(std::mt19937_64& random) {
+    for (const sweep_isa isa : supported_isas()) {
+        for (std::size_t size = 1; size <= 70; ++size) {
+            for (int round = 0; round < 4; ++round) {
+                std::vector<entry> row(size);
+                for (entry& e : row) {
+                    e = static_cast<entry>(pick(random, std::numeric_limits<entry>::min() / 2,
+                                                round == 0 ? -1 : 1000));
+                }
+                row[static_cast<std::size_t>(
+                    pick(random, 0, static_cast<std::int64_t>(size) - 1))] =
+                    round == 3 ? std::numeric_limits<entry>::max() : row.back();
+                ASSERT_EQ(largest_entry(isa, std::span<const entry>(row)),
+                          *std::max_element(row.begin(), row.end()))
+                    << isa_name(isa) << ", " << size << " entries";
+            }
+        }
+    }
+}
+
+TEST(sweep_versions, find_the_largest_entry) {
+    std::mt19937_64 random(64);
+    check_largest<std::int32_t>(random);
+    check_largest<std::int64_t>(random);
+}
+
 TEST(sweep_versions, scalar_is_always_supported_and_last) {
     ASSERT_FALSE(supported_isas().empty());
     EXPECT_EQ(supported_isas().back(), sweep_isa::scalar);

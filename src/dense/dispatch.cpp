@@ -70,6 +70,45 @@ void dispatch_planned(sweep_isa isa, sweep_schedule schedule, std::span<entry> b
 }
 
 template <typename entry>
+entry largest_of(std::span<const entry> entries) {
+    entry largest = entries[0];
+    for (const entry e : entries) {
+        largest = e > largest ? e : largest;
+    }
+    return largest;
+}
+
+#if defined(__x86_64__)
+template <typename entry>
+[[gnu::target("avx512f")]] entry largest_avx512(std::span<const entry> entries) {
+    return largest_of(entries);
+}
+
+template <typename entry>
+[[gnu::target("avx2")]] entry largest_avx2(std::span<const entry> entries) {
+    return largest_of(entries);
+}
+#endif
+
+template <typename entry>
+entry dispatch_largest(sweep_isa isa, std::span<const entry> entries) {
+    switch (isa) {
+#if defined(__x86_64__)
+        case sweep_isa::avx512:
+            return largest_avx512(entries);
+        case sweep_isa::avx2:
+            return largest_avx2(entries);
+#else
+        case sweep_isa::avx512:
+        case sweep_isa::avx2:
+#endif
+        case sweep_isa::scalar:
+            break;
+    }
+    return largest_of(entries);
+}
+
+template <typename entry>
 std::int64_t sweep_scalar_version(sweep_schedule schedule, row_counting counting,
                                   std::span<entry> best, std::int64_t weight_before,
                                   std::int64_t total_weight, std::span<const std::int32_t> values,
@@ -201,4 +240,12 @@ void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int32_
 void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int64_t> best,
                    std::span<const item_sweep> items) {
     dispatch_planned(isa, schedule, best, items);
+}
+
+std::int32_t largest_entry(sweep_isa isa, std::span<const std::int32_t> entries) {
+    return dispatch_largest(isa, entries);
+}
+
+std::int64_t largest_entry(sweep_isa isa, std::span<const std::int64_t> entries) {
+    return dispatch_largest(isa, entries);
 }

@@ -70,6 +70,13 @@ std::int64_t left_out_sweep(sweep_isa isa, sweep_schedule schedule, std::span<st
                             std::int64_t total_weight, std::span<const std::int32_t> values,
                             std::span<const std::int32_t> weights);
 
+// The largest of `entries`, which must not be empty, by the given version,
+// which this machine must support: the window tests a block of entries at
+// a time against its bound, and the plain loop compiled for the baseline
+// takes four instructions for four entries.
+std::int32_t largest_entry(sweep_isa isa, std::span<const std::int32_t> entries);
+std::int64_t largest_entry(sweep_isa isa, std::span<const std::int64_t> entries);
+
 // Sweeps items over `best` on ranges and fills the caller planned
 // (plan.hpp's `item_sweep`), in order, by the schedule's groups: exactly as
 // the kernel over each item's range after its fill, one item after the

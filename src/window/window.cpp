@@ -57,10 +57,44 @@ struct relaxation {
     // next that fills the room. Its remainder is below that item's weight,
     // so the product stays below 2^62.
     std::int64_t bound(std::size_t from, std::int64_t room) const {
+        return bound_at(from, weight_before[from] + room, last_whole(from, room));
+    }
+
+    // The last item the relaxation of the items from `from` on within
+    // `room` takes whole, plus one: the first it does not.
+    std::size_t last_whole(std::size_t from, std::int64_t room) const {
+        const auto after =
+            std::upper_bound(weight_before.begin() + static_cast<std::ptrdiff_t>(from),
+                             weight_before.end(), weight_before[from] + room);
+        return static_cast<std::size_t>(after - weight_before.begin()) - 1;
+    }
+
+    // The same, the last whole item found by walking from `near`, that of a
+    // room close by: the trims test rooms a block of entries apart, where
+    // the walk is a step or two and the search a dozen loads that miss the
+    // cache. The walk stops at the last item before which the weight is
+    // within reach, as the search does: the weights before the items rise,
+    // and the one before `from` is within it. Were it to stop at another
+    // item, the bound would be weaker, never wrong: the relaxation is
+    // concave in the room, and each item's piece of it, extended, lies on
+    // or above it everywhere.
+    std::int64_t bound(std::size_t from, std::int64_t room, std::size_t& near) const {
         const std::int64_t reach = weight_before[from] + room;
-        const auto after = std::upper_bound(
-            weight_before.begin() + static_cast<std::ptrdiff_t>(from), weight_before.end(), reach);
-        const auto whole = static_cast<std::size_t>(after - weight_before.begin()) - 1;
+        std::size_t whole = std::max(near, from);
+        while (whole > from && weight_before[whole] > reach) {
+            --whole;
+        }
+        while (whole + 1 < weight_before.size() && weight_before[whole + 1] <= reach) {
+            ++whole;
+        }
+        near = whole;
+        return bound_at(from, reach, whole);
+    }
+
+private:
+    // The relaxation with the items from `from` up to `whole` whole, and a
+    // fraction of the next one filling what is left of `reach`.
+    std::int64_t bound_at(std::size_t from, std::int64_t reach, std::size_t whole) const {
         std::int64_t total = value_before[whole] - value_before[from];
         if (whole < items.size()) {
             const std::int64_t left = reach - weight_before[whole];
@@ -137,20 +171,24 @@ constexpr std::int64_t trim_block = 64;
 template <typename entry>
 class window_sweep {
 public:
-    window_sweep(const relaxation& relaxed, std::int64_t capacity, std::int64_t to_beat)
-        : relaxed_(relaxed), capacity_(capacity), to_beat_(to_beat) {}
+    window_sweep(sweep_isa isa, const relaxation& relaxed, std::int64_t capacity,
+                 std::int64_t to_beat)
+        : isa_(isa), relaxed_(relaxed), capacity_(capacity), to_beat_(to_beat) {}
 
     // Whether the entry at `c` can still lead to a total above to_beat,
     // with the items from `from` on.
-    bool alive(std::size_t from, std::int64_t c) {
-        return total(c) + relaxed_.bound(from, capacity_ - c) > to_beat_;
+    bool alive(std::size_t from, std::int64_t c, std::size_t& near) {
+        return total(c) + relaxed_.bound(from, capacity_ - c, near) > to_beat_;
     }
 
     // The total the entry at `c` stands for.
     std::int64_t total(std::int64_t c) { return std::int64_t{row.at(c)} + added; }
 
     std::int64_t largest(std::int64_t first, std::int64_t last) {
-        return std::int64_t{*std::max_element(&row.at(first), &row.at(last) + 1)} + added;
+        return std::int64_t{largest_entry(
+                   isa_, std::span<const entry>(&row.at(first),
+                                                static_cast<std::size_t>(last - first + 1)))} +
+               added;
     }
 
     // An item every set above to_beat holds: each entry becomes the one its
@@ -167,26 +205,33 @@ public:
     // Drops the entries at either end that cannot win, with the items from
     // `from` still to come.
     void trim(std::size_t from) {
+        if (low > high) {
+            return;
+        }
+        std::size_t near = relaxed_.last_whole(from, capacity_ - low);
         while (low <= high) {
             const std::int64_t last = std::min(high, low + trim_block - 1);
-            if (largest(low, last) + relaxed_.bound(from, capacity_ - low) <= to_beat_) {
+            if (largest(low, last) + relaxed_.bound(from, capacity_ - low, near) <= to_beat_) {
                 low = last + 1;
                 continue;
             }
-            while (low <= last && !alive(from, low)) {
+            while (low <= last && !alive(from, low, near)) {
                 ++low;
             }
             if (low <= last) {
                 break;
             }
         }
+        if (high >= low) {
+            near = relaxed_.last_whole(from, capacity_ - high);
+        }
         while (high >= low) {
             const std::int64_t first = std::max(low, high - trim_block + 1);
-            if (largest(first, high) + relaxed_.bound(from, capacity_ - first) <= to_beat_) {
+            if (largest(first, high) + relaxed_.bound(from, capacity_ - first, near) <= to_beat_) {
                 high = first - 1;
                 continue;
             }
-            while (high >= first && !alive(from, high)) {
+            while (high >= first && !alive(from, high, near)) {
                 --high;
             }
             if (high >= first) {
@@ -206,6 +251,7 @@ public:
     void raise(std::int64_t to_beat) { to_beat_ = std::max(to_beat_, to_beat); }
 
 private:
+    sweep_isa isa_;
     const relaxation& relaxed_;
     std::int64_t capacity_;
     std::int64_t to_beat_;
@@ -266,8 +312,9 @@ std::vector<fixing> fixings(const relaxation& relaxed, std::int64_t capacity,
 // out before a run sweeps it on the next).
 template <typename entry>
 struct window_progress {
-    window_progress(const relaxation& relaxed, std::int64_t capacity, std::int64_t to_beat)
-        : sweep(relaxed, capacity, to_beat) {
+    window_progress(sweep_isa isa, const relaxation& relaxed, std::int64_t capacity,
+                    std::int64_t to_beat)
+        : sweep(isa, relaxed, capacity, to_beat) {
         planned.reserve(run_items);
         run.reserve(run_items);
     }
@@ -399,14 +446,14 @@ bool row_window::state::start(const window_limits& limits, std::uint64_t& update
     if (width == window_width::totals_fit ||
         (width == window_width::narrowest &&
          swept_values <= std::numeric_limits<std::int32_t>::max())) {
-        narrow = std::make_unique<window_progress<std::int32_t>>(relaxed, capacity, to_beat);
+        narrow = std::make_unique<window_progress<std::int32_t>>(isa, relaxed, capacity, to_beat);
         if (!start(*narrow, limits, updates)) {
             narrow.reset();
             return false;
         }
         return true;
     }
-    wide = std::make_unique<window_progress<std::int64_t>>(relaxed, capacity, to_beat);
+    wide = std::make_unique<window_progress<std::int64_t>>(isa, relaxed, capacity, to_beat);
     if (!start(*wide, limits, updates)) {
         wide.reset();
         return false;
