@@ -1,6 +1,6 @@
 // The best total of a prepared instance: the row created as chosen and
-// swept; with the heavy items' row (heavy.cpp), the only places that
-// allocate a row.
+// swept; with the heavy items' row (heavy.cpp) and the rays' bitsets of
+// sums (rays.cpp), the only places that allocate a row.
 #include "best_total.hpp"
 
 #include <algorithm>
