@@ -186,11 +186,11 @@ TEST_P(every_version, matches_the_plain_sweep_when_items_sweep_in_tiles) {
 
 TEST_P(every_version, matches_the_plain_sweep_in_groups_of_every_size) {
     // A group closes at 32 items or when the lags of its items and a tile
-    // no longer fit 32 KiB: 4,096 entries of 64 bits or 8,192 of 32. Each
-    // instance draws its weights from one band, from weight 1 (groups closed
-    // by their count) up to the whole span (groups of one), or mixes light
-    // and heavy items; capacities from a few tiles to near the total weight,
-    // so that groups meet rows cut at the top and at the bottom.
+    // no longer fit its span. Each instance draws its weights from one band,
+    // from weight 1 (groups closed by their count) up to 8,200 (groups of
+    // about 8 to 16 members, closed by their span), or mixes light and
+    // heavy items; capacities from a few tiles to near the total weight, so
+    // that groups meet rows cut at the top and at the bottom.
     std::mt19937_64 random(8128);
     for (std::size_t round = 0; round < 400; ++round) {
         // Bands spread evenly on a logarithmic scale from 1 to 8,200.
@@ -327,6 +327,34 @@ TEST_P(every_isa_row, sweeps_every_entry_of_a_row_beyond_l2_like_the_plain_sweep
         for (std::int64_t i = 0; i < n; ++i) {
             push_item(in, pick(random, -3, 1000000), pick(random, 0, heaviest));
         }
+        const std::vector<std::int64_t> expected = plain_table(in.capacity, in.values, in.weights);
+        for (sweep_schedule schedule : every_schedule) {
+            expect_whole_row<std::int32_t>(GetParam(), schedule, in, expected);
+            expect_whole_row<std::int64_t>(GetParam(), schedule, in, expected);
+        }
+    }
+}
+
+TEST_P(every_isa_row, sweeps_every_entry_of_heavy_items_like_the_plain_sweep) {
+    // Heavy items in bands up to past the span of a group (512 KiB: 65,536
+    // entries of 64 bits, 131,072 of 32), so that groups of a few heavy
+    // members trail each other by lags of many tiles, the heaviest sweep
+    // alone, and some light items join them.
+    std::mt19937_64 random(1729);
+    for (std::size_t round = 0; round < 8; ++round) {
+        // Bands spread evenly on a logarithmic scale from 4,000 to 150,000.
+        const auto heaviest = static_cast<std::int64_t>(std::exp(
+            std::uniform_real_distribution<double>(std::log(4000.0), std::log(150000.0))(random)));
+        const std::int64_t n = pick(random, 2, std::min<std::int64_t>(20, 1000000 / heaviest));
+        instance in{0, {}, {}};
+        for (std::int64_t i = 0; i < n; ++i) {
+            std::int64_t weight = pick(random, heaviest / 2, heaviest);
+            if (round % 3 == 2 && pick(random, 0, 3) == 0) {
+                weight = pick(random, 0, 300);
+            }
+            push_item(in, pick(random, -3, 1000000), weight);
+        }
+        in.capacity = static_cast<std::int32_t>(total_weight(in));
         const std::vector<std::int64_t> expected = plain_table(in.capacity, in.values, in.weights);
         for (sweep_schedule schedule : every_schedule) {
             expect_whole_row<std::int32_t>(GetParam(), schedule, in, expected);

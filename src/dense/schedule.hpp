@@ -21,16 +21,26 @@
 // The most items that sweep the row together in one tiled pass.
 inline constexpr std::size_t most_members = 32;
 
-// A tiled pass keeps busy its tile and the lags of its items: 32 KiB stays
-// in L1 on current x86-64 cores. Larger tiles mean fewer kernel calls per
-// item. Of tiles of 4, 8 and 16 KiB, 8 KiB swept rows of 16 and 128 MiB
+// A tiled pass sweeps a tile of each member in turn; larger tiles mean fewer
+// kernel calls per item. Of tiles of 4, 8 and 16 KiB, 8 KiB swept rows of 16 and 128 MiB
 // fastest, with up to 1.47 times the updates per second of 4 KiB and 1.36
 // times those of 16 KiB, while 16 KiB led on rows of 1 MiB by up to 1.26
 // times (`build/bench/bench/sweep_bench
 // --benchmark_filter='sweep/avx512(_32)?/(1048576|16777216|134217728)$'`,
 // each size built apart, medians of 3 alternated runs).
 inline constexpr std::size_t tile_bytes = std::size_t{8} << 10;
-inline constexpr std::size_t group_span_bytes = std::size_t{32} << 10;
+
+// A group's span: the lags of its members and a tile. Each member reads what
+// the one before it wrote a lag ago, so the span must stay in a cache for
+// the row to come from memory once per group; 512 KiB fits the L2 of every
+// current x86-64 and aarch64 server core with room to spare. Items heavier
+// than a few thousand entries then still share a trip through memory: over
+// rows of 30 and 100 MiB with weights up to 10^5 (multiple strongly
+// correlated, circle and profit ceiling, 300 and 1,000 items), the dense
+// sweep alone took 0.62 to 0.72 times as long as with a span of 32 KiB,
+// where every such item was a group of its own; 1 MiB did no better, and
+// 2 and 4 MiB worse (whole process, medians of 7 alternated runs).
+inline constexpr std::size_t group_span_bytes = std::size_t{512} << 10;
 
 // Groups whose rows together are larger than L1 sweep in tiles: even in L2
 // a tile read once per group beats a row read once per item, while rows
