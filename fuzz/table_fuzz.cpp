@@ -15,6 +15,7 @@
 #include "heavy.hpp"
 #include "plain_sweep.hpp"
 #include "rays.hpp"
+#include "rounded.hpp"
 
 namespace {
 
@@ -163,6 +164,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::cerr << "rays: " << *rays + prepared.zero_weight_total << ", the plain sweep "
                       << expected << ", capacity " << capacity << ", " << values.size()
                       << " items\n";
+            std::abort();
+        }
+        // Rounded rows of 2 to 257 entries: units from 1 to past every
+        // weight, one segment to more than the items, and limits of work
+        // and steps that end some runs early.
+        const rounded_limits rounded{
+            2 + (static_cast<std::size_t>(capacity) ^ budget_bits * 37u) % 256, 1 + budget_bits % 8,
+            budget_bits % 3 == 0 ? budget : static_cast<std::uint64_t>(unlimited), budget + 1};
+        const std::optional<std::int64_t> by_rounding =
+            rounded_best_total(chosen_isa(), sweep_schedule::tiled, prepared, rounded);
+        if (by_rounding && *by_rounding + prepared.zero_weight_total != expected) {
+            std::cerr << "rounded rows: " << *by_rounding + prepared.zero_weight_total
+                      << ", the plain sweep " << expected << ", capacity " << capacity << ", "
+                      << values.size() << " items\n";
             std::abort();
         }
     }

@@ -1,6 +1,7 @@
 // The best total of a prepared instance: the row created as chosen and
-// swept; with the heavy items' row (heavy.cpp) and the rays' bitsets of
-// sums (rays.cpp), the only places that allocate a row.
+// swept; with the heavy items' row (heavy.cpp), the rays' bitsets of sums
+// (rays.cpp) and the rounded rows (rounded.cpp), the only places that
+// allocate a row.
 #include "best_total.hpp"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "heavy.hpp"
 #include "pace.hpp"
 #include "rays.hpp"
+#include "rounded.hpp"
 #include "window/window.hpp"
 #include "zeroed_array.hpp"
 
@@ -409,10 +411,11 @@ std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t
 }
 
 // Ways that answer without the full row where the items have a shape they
-// serve (heavy.hpp, rays.hpp): each within a sixteenth of the full row's
-// updates, and only where it is sure to finish within them. Memory the
-// system will not grant them is no reason to refuse: the steps may need
-// less.
+// serve (heavy.hpp, rays.hpp, rounded.hpp): each within a sixteenth of the
+// full row's updates. The first two start only where they are sure to
+// finish within them; the rounded rows where their bound is far below the
+// linear one, and they give up within them otherwise. Memory the system
+// will not grant them is no reason to refuse: the steps may need less.
 constexpr std::int64_t shaped_share = 16;
 
 std::optional<std::int64_t> shaped_total(const row_choice& choice,
@@ -423,6 +426,9 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
             return *total + prepared.zero_weight_total;
         }
         if (const std::optional<std::int64_t> total = rays_best_total(prepared, budget)) {
+            return *total + prepared.zero_weight_total;
+        }
+        if (const std::optional<std::int64_t> total = rounded_best_total(prepared, budget)) {
             return *total + prepared.zero_weight_total;
         }
     } catch (const std::bad_alloc&) {

@@ -24,6 +24,7 @@ enum class kind {
     circle,
     spanner,
     near_line,
+    groups,
 };
 
 inline const char* kind_name(kind k) {
@@ -39,7 +40,8 @@ inline const char* kind_name(kind k) {
                                      "multiple strongly correlated",
                                      "circle",
                                      "spanner",
-                                     "values near a line"};
+                                     "values near a line",
+                                     "groups"};
     return names[static_cast<int>(k)];
 }
 
@@ -56,6 +58,11 @@ inline instance class_instance(std::mt19937_64& random, kind k, std::size_t n, s
         spanner[0] = std::max<std::int64_t>(1, (w + range / 10) / 11);
         spanner[1] = std::max<std::int64_t>(1, w / 11);
     }
+    // Groups: a capacity first, a fifth of the items small, the others in
+    // groups j = 1..4 of weight and value each about capacity / 2^j, plus a
+    // thousandth of it and noise.
+    const std::int64_t group_capacity = range * static_cast<std::int64_t>(n) / 4 + 64;
+    const std::int64_t noise = std::max<std::int64_t>(1, range / 100);
     for (std::size_t i = 0; i < n; ++i) {
         std::int64_t w = pick(random, 1, range);
         std::int64_t v = 0;
@@ -108,6 +115,17 @@ inline instance class_instance(std::mt19937_64& random, kind k, std::size_t n, s
                 v = pick(random, 1, 50) == 1 ? pick(random, 1, 2 * range)
                                              : w + range / 10 + pick(random, -5, 5);
                 break;
+            case kind::groups:
+                if (i % 5 == 0) {
+                    w = pick(random, 1, noise);
+                    v = pick(random, 1, noise);
+                } else {
+                    const std::int64_t base =
+                        (group_capacity >> (1 + i % 4)) + group_capacity / 1000;
+                    w = base + pick(random, 1, noise);
+                    v = base + pick(random, 1, noise);
+                }
+                break;
             case kind::spanner: {
                 const std::int64_t* spanner = spanners[pick(random, 0, 1)];
                 const std::int64_t multiple = pick(random, 1, 10);
@@ -121,8 +139,8 @@ inline instance class_instance(std::mt19937_64& random, kind k, std::size_t n, s
         in.weights.push_back(static_cast<std::int32_t>(w));
         total_weight += w;
     }
-    in.capacity = static_cast<std::int32_t>(
-        std::min<std::int64_t>(total_weight * pick(random, 1, 110) / 101, 2000000));
+    in.capacity = static_cast<std::int32_t>(std::min<std::int64_t>(
+        k == kind::groups ? group_capacity : total_weight * pick(random, 1, 110) / 101, 2000000));
     return in;
 }
 
@@ -131,4 +149,4 @@ inline constexpr kind every_kind[] = {
     kind::inverse_strongly,  kind::almost_strongly, kind::subset_sum,
     kind::similar_weights,   kind::equal_rates,     kind::profit_ceiling,
     kind::multiple_strongly, kind::circle,          kind::spanner,
-    kind::near_line};
+    kind::near_line,         kind::groups};

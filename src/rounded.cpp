@@ -1,0 +1,345 @@
+// The row kept as its steps under rounded bounds.
+//
+// The items are taken in order of value per unit of weight, most efficient
+// first: item i is the (i + 1)-th of that order. A step is a set of the
+// items taken so far that fits: its weight and total.
+//
+// The rounded rows. With s a shift and q = 2^s, let U_k(r) be the largest
+// total of a set of the items from k * K on (K items a segment) whose
+// weights, each rounded down to a multiple of q and counted in units of q,
+// add up to at most r. For any set A of those items that fits a room R,
+// the sum of floor(w / q) over A is at most floor(w(A) / q), at most
+// floor(R / q): A is one of the sets U_k counts at floor(R / q), so
+// v(A) <= U_k(R >> s). U_k is a plain row over at most (capacity >> s) + 1
+// entries, swept by the dense sweep over the rounded weights of the
+// segments from the last one down (an item whose weight rounds to 0 fits
+// in every room: its value is added to every entry); and it only grows
+// with the items it ranges over, so U_k bounds any set of the items from
+// any item at or after k * K.
+//
+// Why a run is exact. A run is given a floor f (a multiple of g, the
+// values' greatest common divisor, as is every total) and finds the best
+// total above it, or proves there is none. Let `best` be the larger of f
+// and the largest total of a step seen so far (always a set that fits),
+// and X a set that fits with v(X) > best. After items 0..i, the row holds
+// a step T with T.weight <= w(X_i) and T.total >= v(X_i), where X_i is X's
+// choice among items 0..i. This holds at the start (the empty step), and
+// through each item:
+// - Merging: the row becomes the steps without the item and the steps with
+//   it that fit; X_i is X_{i-1} with or without item i, and so is a step
+//   that stood for X_{i-1} (with the item, it weighs at most w(X_i) <= the
+//   capacity, so it fits).
+// - Dominance: a step with no less weight and no more total than a lighter
+//   one is dropped; whatever completes it completes that one.
+// - Bounds: the rest of X, A = X - X_i, holds items after i only and fits
+//   the room capacity - w(X_i) <= capacity - T.weight, so with k = (i + 1)
+//   / K (then k * K <= i + 1), v(X) = v(X_i) + v(A) <= T.total +
+//   U_k((capacity - T.weight) >> s). A step is dropped only where that
+//   falls short of best + g, the least total a set that beats `best` can
+//   have: it stands for no such X.
+// Once every item is taken, T stands for X itself and fits, so best >=
+// v(T) >= v(X): no set that fits beats the final `best`. Where it is above
+// f it is the total of a step, the optimum; where it is f, no set beats f.
+//
+// Floors. U_0(capacity >> s), rounded down to a multiple of g, is at least
+// the optimum (the whole set is one U_0 counts). Runs from floors just
+// below it, falling by g, 2g, 4g and so on, either find the optimum or
+// prove it at most the floor, which becomes the new bound; a floor never
+// falls below the total of the greedy solution (a set that fits), and a
+// run from that floor that finds nothing above it proves it the optimum.
+#include "rounded.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <span>
+#include <vector>
+
+#include "steps/item_order.hpp"
+#include "zeroed_array.hpp"
+
+namespace {
+
+struct step {
+    std::int64_t weight;
+    std::int64_t total;
+};
+
+// The rounded rows U_0 .. U_segments (the last one of no items, all zero),
+// each of `entries` entries, one after the other.
+struct rounded_rows {
+    unsigned shift = 0;
+    std::size_t entries = 0;
+    std::size_t per_segment = 1;
+    std::size_t segments = 0;
+    zeroed_array<std::int64_t> rows;
+
+    // The most the items from `next` on can add in `room`.
+    [[nodiscard]] std::int64_t bound(std::size_t next, std::int64_t room) const {
+        const std::size_t k = std::min(next / per_segment, segments);
+        return rows[k * entries + static_cast<std::size_t>(room >> shift)];
+    }
+};
+
+unsigned least_shift(std::int64_t capacity, std::size_t entries) {
+    unsigned shift = 0;
+    while ((capacity >> shift) + 1 > static_cast<std::int64_t>(entries)) {
+        ++shift;
+    }
+    return shift;
+}
+
+rounded_rows make_rows(sweep_isa isa, sweep_schedule schedule, std::span<const step_item> items,
+                       std::int64_t capacity, unsigned shift, std::size_t segments) {
+    rounded_rows r;
+    const std::size_t n = items.size();
+    r.shift = shift;
+    r.entries = static_cast<std::size_t>(capacity >> shift) + 1;
+    r.per_segment = (n + segments - 1) / segments;
+    r.segments = (n + r.per_segment - 1) / r.per_segment;
+    r.rows = zeroed_array<std::int64_t>((r.segments + 1) * r.entries);
+    zeroed_array<std::int64_t> row(r.entries);
+    std::vector<std::int32_t> values;
+    std::vector<std::int32_t> weights;
+    std::int64_t free_value = 0;  // of the items from this segment on that round to 0
+    const auto last = static_cast<std::int64_t>(r.entries) - 1;
+    for (std::size_t k = r.segments; k-- > 0;) {
+        values.clear();
+        weights.clear();
+        std::int64_t rounded_weight = 0;
+        for (std::size_t i = k * r.per_segment; i < std::min(n, (k + 1) * r.per_segment); ++i) {
+            const std::int32_t weight = items[i].weight >> shift;
+            if (weight == 0) {
+                free_value += items[i].value;
+            } else {
+                values.push_back(items[i].value);
+                weights.push_back(weight);
+                rounded_weight += weight;
+            }
+        }
+        // Told that a full row's weight came before and more than one comes
+        // after, the sweep keeps every entry exact, as the bounds read any.
+        if (!values.empty()) {
+            dense_sweep(isa, schedule, std::span<std::int64_t>(row), last,
+                        2 * last + rounded_weight + 1, values, weights);
+        }
+        std::int64_t* out = r.rows.data() + k * r.entries;
+        for (std::size_t e = 0; e < r.entries; ++e) {
+            out[e] = row[e] + free_value;
+        }
+    }
+    return r;
+}
+
+enum class run_end { found, none, out_of_limits };
+
+struct run_outcome {
+    run_end end;
+    std::int64_t total;
+};
+
+// One run from `floor` (a multiple of `unit`), the merges counted in `work`.
+run_outcome run_above(std::span<const step_item> items, const rounded_rows& rows,
+                      std::int64_t capacity, std::int64_t floor, std::int64_t unit,
+                      const rounded_limits& limits, std::uint64_t& work) {
+    std::vector<step> row{{0, 0}};
+    std::vector<step> next;
+    std::int64_t best = floor;
+    for (std::size_t i = 0; i < items.size() && !row.empty(); ++i) {
+        const std::int64_t weight = items[i].weight;
+        const std::int64_t value = items[i].value;
+        // The steps with the item that fit: a prefix of the row.
+        const std::size_t with = static_cast<std::size_t>(
+            std::upper_bound(row.begin(), row.end(), capacity - weight,
+                             [](std::int64_t w, const step& s) { return w < s.weight; }) -
+            row.begin());
+        if (row.size() + with > limits.steps) {
+            return {run_end::out_of_limits, 0};
+        }
+        next.clear();
+        std::int64_t last_total = -1;
+        std::size_t a = 0;
+        std::size_t b = 0;
+        while (a < row.size() || b < with) {
+            step s;
+            if (b == with) {
+                s = row[a++];
+            } else {
+                const step t{row[b].weight + weight, row[b].total + value};
+                if (a < row.size() && (row[a].weight < t.weight ||
+                                       (row[a].weight == t.weight && row[a].total >= t.total))) {
+                    s = row[a++];
+                } else {
+                    s = t;
+                    ++b;
+                }
+            }
+            if (s.total > last_total) {
+                next.push_back(s);
+                last_total = s.total;
+            }
+        }
+        work += next.size();
+        if (work > limits.work) {
+            return {run_end::out_of_limits, 0};
+        }
+        best = std::max(best, next.back().total);
+        row.clear();
+        for (const step& s : next) {
+            if (s.total + rows.bound(i + 1, capacity - s.weight) > best + unit - 1) {
+                row.push_back(s);
+            }
+        }
+    }
+    return best > floor ? run_outcome{run_end::found, best} : run_outcome{run_end::none, 0};
+}
+
+std::vector<step_item> by_efficiency(const prepared_instance& prepared) {
+    std::vector<step_item> items(prepared.values.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i] = {prepared.values[i], prepared.weights[i]};
+    }
+    std::stable_sort(items.begin(), items.end(), more_efficient);
+    return items;
+}
+
+// The greedy solution's total: each item in order, where it still fits.
+std::int64_t greedy_total(std::span<const step_item> items, std::int64_t capacity) {
+    std::int64_t room = capacity;
+    std::int64_t total = 0;
+    for (const step_item& item : items) {
+        if (item.weight <= room) {
+            room -= item.weight;
+            total += item.value;
+        }
+    }
+    return total;
+}
+
+std::int64_t values_unit(std::span<const step_item> items) {
+    std::int64_t unit = 0;
+    for (const step_item& item : items) {
+        unit = std::gcd(unit, std::int64_t{item.value});
+    }
+    return std::max<std::int64_t>(unit, 1);
+}
+
+// The floors, from the rounded bound down to the greedy total.
+std::optional<std::int64_t> by_floors(std::span<const step_item> items, const rounded_rows& rows,
+                                      std::int64_t capacity, std::int64_t lower,
+                                      const rounded_limits& limits) {
+    const std::int64_t unit = values_unit(items);
+    std::int64_t upper = rows.bound(0, capacity) / unit * unit;
+    std::uint64_t work = 0;
+    for (std::int64_t fall = unit; upper > lower; fall *= 2) {
+        const std::int64_t floor = std::max(upper - fall, lower);
+        const run_outcome run = run_above(items, rows, capacity, floor, unit, limits, work);
+        if (run.end == run_end::found) {
+            return run.total;
+        }
+        if (run.end == run_end::out_of_limits) {
+            return std::nullopt;
+        }
+        upper = floor;
+    }
+    return lower;
+}
+
+// A step merged is priced as this many updates of the dense sweep: some
+// tens of nanoseconds for the merge, the bound's read from a row beyond the
+// caches and the copy, against a few tenths of one for an update of a row
+// streamed from memory. On the groups classes that pay, from 50 to 1,200
+// items, the runs took less than a quarter of what this leaves them.
+constexpr std::uint64_t step_updates = 256;
+
+// Rounded rows of at most this many entries: 32 MiB each.
+constexpr std::size_t most_rounded_entries = std::size_t{1} << 22;
+constexpr std::size_t most_segments = 16;
+
+}  // namespace
+
+std::optional<std::int64_t> rounded_best_total(sweep_isa isa, sweep_schedule schedule,
+                                               const prepared_instance& prepared,
+                                               const rounded_limits& limits) {
+    const std::vector<step_item> items = by_efficiency(prepared);
+    if (items.empty() || limits.entries < 2 || limits.segments == 0) {
+        return items.empty() ? std::optional<std::int64_t>(0) : std::nullopt;
+    }
+    const rounded_rows rows =
+        make_rows(isa, schedule, items, prepared.capacity,
+                  least_shift(prepared.capacity, limits.entries), limits.segments);
+    return by_floors(items, rows, prepared.capacity, greedy_total(items, prepared.capacity),
+                     limits);
+}
+
+std::optional<std::int64_t> rounded_best_total(const prepared_instance& prepared,
+                                               std::int64_t budget) {
+    const std::int64_t capacity = prepared.capacity;
+    const std::size_t n = prepared.values.size();
+    if (prepared.total_weight <= capacity || budget <= 0) {
+        return std::nullopt;
+    }
+    // The finest unit whose rows cost at most a quarter of the budget to
+    // sweep and leave room in half a 32-bit row over the capacity (the
+    // memory of the rows and the steps) for at least four of them.
+    const std::uint64_t memory = static_cast<std::uint64_t>(capacity) * 2;
+    unsigned shift = least_shift(capacity, most_rounded_entries);
+    const auto entries_at = [&](unsigned s) { return static_cast<std::size_t>(capacity >> s) + 1; };
+    while (static_cast<double>(n) * static_cast<double>(entries_at(shift)) >
+               static_cast<double>(budget) / 4 ||
+           4 * entries_at(shift) * sizeof(std::int64_t) > memory / 2) {
+        if (++shift > 30) {
+            return std::nullopt;
+        }
+    }
+    // Rounding by less than 4 leaves rows nearly as wide as the full row.
+    if (shift < 2) {
+        return std::nullopt;
+    }
+    const std::size_t entries = entries_at(shift);
+    const auto row_updates = static_cast<double>(n) * static_cast<double>(entries);
+    const std::vector<step_item> items = by_efficiency(prepared);
+    // The greedy solution, a set that fits, and the linear relaxation's
+    // bound, from the break item.
+    std::int64_t weight_before = 0;
+    std::int64_t value_before = 0;
+    std::size_t b = 0;
+    while (weight_before + items[b].weight <= capacity) {
+        weight_before += items[b].weight;
+        value_before += items[b].value;
+        ++b;
+    }
+    const std::int64_t lower = greedy_total(items, capacity);
+    const std::int64_t linear =
+        value_before + (capacity - weight_before) * items[b].value / items[b].weight;
+    // A set that fits holds at most `most_items` items, each of which loses
+    // less than 2^s to the rounding. Where that could come near the gap the
+    // linear relaxation leaves above the greedy solution, the rounded bound
+    // has little room to be sharper, and the steps, which find the answer
+    // there at once on most instances, are not kept waiting for its rows.
+    const std::int64_t most_items = most_items_fitting(items, capacity);
+    if (static_cast<double>(most_items) * 5 * std::ldexp(1.0, static_cast<int>(shift)) >
+        static_cast<double>(linear - lower)) {
+        return std::nullopt;
+    }
+    const std::uint64_t row_bytes = entries * sizeof(std::int64_t);
+    const std::uint64_t fitting_rows = memory / 2 / row_bytes;
+    const std::size_t segments =
+        std::min<std::size_t>({most_segments, static_cast<std::size_t>(fitting_rows) - 1, n});
+    const rounded_rows rows =
+        make_rows(chosen_isa(), sweep_schedule::chosen, items, capacity, shift, segments);
+    // The steps only where the rounded bound closes a quarter of that gap.
+    const std::int64_t upper = rows.bound(0, capacity);
+    if (upper <= lower) {
+        return lower;
+    }
+    if (4 * (upper - lower) > 3 * (linear - lower)) {
+        return std::nullopt;
+    }
+    const std::uint64_t left =
+        static_cast<std::uint64_t>(budget) - static_cast<std::uint64_t>(row_updates);
+    const rounded_limits limits{
+        entries, segments, left / step_updates,
+        static_cast<std::size_t>((memory - (segments + 1) * row_bytes) / (2 * sizeof(step)))};
+    return by_floors(items, rows, capacity, lower, limits);
+}

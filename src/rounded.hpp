@@ -1,0 +1,51 @@
+// Heavy items whose weights, rounded down to a coarse unit, still tell what
+// fits: groups of items of near-equal weight, each a large share of the
+// capacity (groups of half, a quarter, an eighth of it and so on, among
+// small items). Their values follow their weights so closely that the
+// linear relaxation fills any room with fractions of items to within a few
+// units of value, while whole items leave gaps of thousands: it bounds
+// nearly every entry of the row above the best total, and nothing can be
+// dropped. A row over weights counted in units of 2^s (at most about a
+// million entries, whatever the capacity) sees those gaps: what the items
+// still to come can add in a room is at most that row's entry for the room
+// in units. With it, the row kept as its steps, the items taken in order
+// of value per unit of weight, drops every step that cannot beat a floor,
+// and floors falling from the rounded bound find the answer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "dense/dispatch.hpp"
+#include "prepared.hpp"
+
+struct rounded_limits {
+    // The most entries of a rounded row: the unit is the least power of
+    // two that keeps (capacity >> s) + 1 within them.
+    std::size_t entries;
+    // How many rounded rows bound the items still to come: one for each
+    // run of about items / segments items, from its first item on.
+    std::size_t segments;
+    // The most steps merged over all the runs, and the most held at once.
+    std::uint64_t work;
+    std::size_t steps;
+};
+
+// The largest total value of a set of the prepared items (their zero-weight
+// total not included) whose weight is at most the capacity, or nothing
+// where the limits run out first. Every way this can end is exact or
+// nothing; no test of whether it is worth trying. Throws std::bad_alloc
+// when the rows or the steps cannot be had. `isa` must be supported.
+std::optional<std::int64_t> rounded_best_total(sweep_isa isa, sweep_schedule schedule,
+                                               const prepared_instance& prepared,
+                                               const rounded_limits& limits);
+
+// The same, tried only where the items are heavy enough that rounding
+// their weights to a unit of 2^s loses less than half the break item's
+// weight on any set that fits, and the rounded bound closes at least half
+// the gap that the linear relaxation leaves above the greedy solution;
+// the rows and the steps within `budget` updates of the dense sweep and
+// half the memory of a row of 32-bit entries over the capacity.
+std::optional<std::int64_t> rounded_best_total(const prepared_instance& prepared,
+                                               std::int64_t budget);
