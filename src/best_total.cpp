@@ -428,8 +428,23 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
         if (const std::optional<std::int64_t> total = rays_best_total(prepared, budget)) {
             return *total + prepared.zero_weight_total;
         }
-        if (const std::optional<std::int64_t> total = rounded_best_total(prepared, budget)) {
-            return *total + prepared.zero_weight_total;
+        if (std::optional<rounded_plan> plan = plan_rounded(prepared, budget)) {
+            // The steps first, for as long as the rounded rows would take
+            // to sweep from memory: they answer most instances at once,
+            // and where they cannot, the best total they found is a floor.
+            steps_limits quick = choice.limits;
+            quick.nanoseconds =
+                static_cast<std::int64_t>(static_cast<double>(plan->row_updates) /
+                                          dense_updates_per_nanosecond(chosen_isa(), false) * 3);
+            const steps_outcome tried =
+                steps_best_total(prepared.capacity, prepared.values, prepared.weights, quick);
+            if (tried.solved) {
+                return tried.total + prepared.zero_weight_total;
+            }
+            plan->lower = std::max(plan->lower, tried.total);
+            if (const std::optional<std::int64_t> total = rounded_best_total(*plan)) {
+                return *total + prepared.zero_weight_total;
+            }
         }
     } catch (const std::bad_alloc&) {
     }

@@ -272,8 +272,7 @@ std::optional<std::int64_t> rounded_best_total(sweep_isa isa, sweep_schedule sch
                      limits);
 }
 
-std::optional<std::int64_t> rounded_best_total(const prepared_instance& prepared,
-                                               std::int64_t budget) {
+std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std::int64_t budget) {
     const std::int64_t capacity = prepared.capacity;
     const std::size_t n = prepared.values.size();
     if (prepared.total_weight <= capacity || budget <= 0) {
@@ -297,8 +296,15 @@ std::optional<std::int64_t> rounded_best_total(const prepared_instance& prepared
         return std::nullopt;
     }
     const std::size_t entries = entries_at(shift);
-    const auto row_updates = static_cast<double>(n) * static_cast<double>(entries);
-    const std::vector<step_item> items = by_efficiency(prepared);
+    rounded_plan plan{by_efficiency(prepared),
+                      prepared.capacity,
+                      shift,
+                      0,
+                      0,
+                      0,
+                      static_cast<std::uint64_t>(n) * entries,
+                      {}};
+    const std::vector<step_item>& items = plan.items;
     // The greedy solution, a set that fits, and the linear relaxation's
     // bound, from the break item.
     std::int64_t weight_before = 0;
@@ -309,37 +315,37 @@ std::optional<std::int64_t> rounded_best_total(const prepared_instance& prepared
         value_before += items[b].value;
         ++b;
     }
-    const std::int64_t lower = greedy_total(items, capacity);
-    const std::int64_t linear =
-        value_before + (capacity - weight_before) * items[b].value / items[b].weight;
+    plan.lower = greedy_total(items, capacity);
+    plan.linear = value_before + (capacity - weight_before) * items[b].value / items[b].weight;
     // A set that fits holds at most `most_items` items, each of which loses
     // less than 2^s to the rounding. Where that could come near the gap the
     // linear relaxation leaves above the greedy solution, the rounded bound
-    // has little room to be sharper, and the steps, which find the answer
-    // there at once on most instances, are not kept waiting for its rows.
+    // has little room to be sharper.
     const std::int64_t most_items = most_items_fitting(items, capacity);
     if (static_cast<double>(most_items) * 5 * std::ldexp(1.0, static_cast<int>(shift)) >
-        static_cast<double>(linear - lower)) {
+        static_cast<double>(plan.linear - plan.lower)) {
         return std::nullopt;
     }
     const std::uint64_t row_bytes = entries * sizeof(std::int64_t);
-    const std::uint64_t fitting_rows = memory / 2 / row_bytes;
-    const std::size_t segments =
-        std::min<std::size_t>({most_segments, static_cast<std::size_t>(fitting_rows) - 1, n});
-    const rounded_rows rows =
-        make_rows(chosen_isa(), sweep_schedule::chosen, items, capacity, shift, segments);
+    plan.segments = std::min<std::size_t>(
+        {most_segments, static_cast<std::size_t>(memory / 2 / row_bytes) - 1, n});
+    plan.limits = {
+        entries, plan.segments,
+        (static_cast<std::uint64_t>(budget) - plan.row_updates) / step_updates,
+        static_cast<std::size_t>((memory - (plan.segments + 1) * row_bytes) / (2 * sizeof(step)))};
+    return plan;
+}
+
+std::optional<std::int64_t> rounded_best_total(const rounded_plan& plan) {
+    const rounded_rows rows = make_rows(chosen_isa(), sweep_schedule::chosen, plan.items,
+                                        plan.capacity, plan.shift, plan.segments);
     // The steps only where the rounded bound closes a quarter of that gap.
-    const std::int64_t upper = rows.bound(0, capacity);
-    if (upper <= lower) {
-        return lower;
+    const std::int64_t upper = rows.bound(0, plan.capacity);
+    if (upper <= plan.lower) {
+        return plan.lower;
     }
-    if (4 * (upper - lower) > 3 * (linear - lower)) {
+    if (4 * (upper - plan.lower) > 3 * (plan.linear - plan.lower)) {
         return std::nullopt;
     }
-    const std::uint64_t left =
-        static_cast<std::uint64_t>(budget) - static_cast<std::uint64_t>(row_updates);
-    const rounded_limits limits{
-        entries, segments, left / step_updates,
-        static_cast<std::size_t>((memory - (segments + 1) * row_bytes) / (2 * sizeof(step)))};
-    return by_floors(items, rows, capacity, lower, limits);
+    return by_floors(plan.items, rows, plan.capacity, plan.lower, plan.limits);
 }

@@ -16,9 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "dense/dispatch.hpp"
 #include "prepared.hpp"
+#include "steps/item_order.hpp"
 
 struct rounded_limits {
     // The most entries of a rounded row: the unit is the least power of
@@ -41,11 +43,27 @@ std::optional<std::int64_t> rounded_best_total(sweep_isa isa, sweep_schedule sch
                                                const prepared_instance& prepared,
                                                const rounded_limits& limits);
 
-// The same, tried only where the items are heavy enough that rounding
-// their weights to a unit of 2^s loses less than half the break item's
-// weight on any set that fits, and the rounded bound closes at least half
-// the gap that the linear relaxation leaves above the greedy solution;
-// the rows and the steps within `budget` updates of the dense sweep and
-// half the memory of a row of 32-bit entries over the capacity.
-std::optional<std::int64_t> rounded_best_total(const prepared_instance& prepared,
-                                               std::int64_t budget);
+// The priced way, planned: the items in order, the unit and the limits,
+// where the items are heavy enough that rounding their weights to a unit of
+// 2^s loses, on any set that fits, less than a fifth of the gap that the
+// linear relaxation leaves above the greedy solution. The rows cost
+// `row_updates` updates of the dense sweep, at most a quarter of `budget`,
+// and the rows and the steps together at most half the memory of a row of
+// 32-bit entries over the capacity.
+struct rounded_plan {
+    std::vector<step_item> items;
+    std::int32_t capacity;
+    unsigned shift;
+    std::size_t segments;
+    std::int64_t lower;
+    std::int64_t linear;
+    std::uint64_t row_updates;
+    rounded_limits limits;
+};
+
+std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std::int64_t budget);
+
+// The rows of the plan, and where the rounded bound closes at least a
+// quarter of that gap, the steps under it within the rest of the budget:
+// the answer as above, or nothing. Throws std::bad_alloc as above.
+std::optional<std::int64_t> rounded_best_total(const rounded_plan& plan);

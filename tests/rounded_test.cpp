@@ -158,13 +158,15 @@ TEST(rounded_rows, priced_answer_the_groups_they_are_for) {
         item_storage storage;
         const prepared_instance prepared = prepare(in.capacity, in.values, in.weights, storage);
         const std::int64_t full = static_cast<std::int64_t>(prepared.values.size()) * in.capacity;
-        const std::optional<std::int64_t> total = rounded_best_total(prepared, full / 16);
+        const std::optional<rounded_plan> plan = plan_rounded(prepared, full / 16);
+        ASSERT_TRUE(plan.has_value()) << "round " << round;
+        const std::optional<std::int64_t> total = rounded_best_total(*plan);
         const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
         ASSERT_TRUE(total.has_value()) << "round " << round;
         EXPECT_EQ(*total, expected) << "round " << round;
         EXPECT_EQ(best_total(in.capacity, in.values, in.weights), expected) << "round " << round;
         // No budget, no try.
-        EXPECT_EQ(rounded_best_total(prepared, 0), std::nullopt);
+        EXPECT_FALSE(plan_rounded(prepared, 0).has_value());
     }
 }
 
@@ -179,7 +181,7 @@ TEST(rounded_rows, priced_leave_to_the_steps_what_rounding_cannot_sharpen) {
     }
     item_storage storage;
     const prepared_instance prepared = prepare(in.capacity, in.values, in.weights, storage);
-    EXPECT_EQ(rounded_best_total(prepared, std::int64_t{60} * in.capacity / 16), std::nullopt);
+    EXPECT_FALSE(plan_rounded(prepared, std::int64_t{60} * in.capacity / 16).has_value());
 }
 
 }  // namespace
