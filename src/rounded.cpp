@@ -256,6 +256,11 @@ constexpr std::uint64_t step_updates = 256;
 constexpr std::size_t most_rounded_entries = std::size_t{1} << 22;
 constexpr std::size_t most_segments = 16;
 
+// The most distinct rounded weights, or a sixteenth of the items, where the
+// rows are tried: groups of items of half, a quarter and so on of the
+// capacity have two or three in each group.
+constexpr std::size_t most_distinct_weights = 32;
+
 }  // namespace
 
 std::optional<std::int64_t> rounded_best_total(sweep_isa isa, sweep_schedule schedule,
@@ -322,8 +327,24 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
     // linear relaxation leaves above the greedy solution, the rounded bound
     // has little room to be sharper.
     const std::int64_t most_items = most_items_fitting(items, capacity);
-    if (static_cast<double>(most_items) * 5 * std::ldexp(1.0, static_cast<int>(shift)) >
+    if (static_cast<double>(most_items) * 2 * std::ldexp(1.0, static_cast<int>(shift)) >
         static_cast<double>(plan.linear - plan.lower)) {
+        return std::nullopt;
+    }
+    // And it is sharper only where the sums of the rounded weights leave
+    // gaps near the capacity, which few distinct rounded weights do (groups
+    // of near-equal weight), and weights spread over a range do not (their
+    // sums fill every room, rounded or not, and the rows would be lost).
+    std::vector<std::int32_t> rounded;
+    for (const step_item& item : items) {
+        if ((item.weight >> shift) > 0) {
+            rounded.push_back(item.weight >> shift);
+        }
+    }
+    std::sort(rounded.begin(), rounded.end());
+    const auto distinct =
+        static_cast<std::size_t>(std::unique(rounded.begin(), rounded.end()) - rounded.begin());
+    if (distinct > std::max(most_distinct_weights, n / 16)) {
         return std::nullopt;
     }
     const std::uint64_t row_bytes = entries * sizeof(std::int64_t);
