@@ -53,6 +53,8 @@
 #include <cmath>
 #include <numeric>
 #include <span>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "steps/item_order.hpp"
@@ -300,16 +302,53 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
     if (shift < 2) {
         return std::nullopt;
     }
+    // A set that fits holds at most `most_items` items, each of which loses
+    // less than 2^s to the rounding. Where that could come near the gap the
+    // linear relaxation leaves above the greedy solution, the rounded bound
+    // has little room to be sharper; that gap is less than the break item's
+    // value, and so than the largest. First without a sort or a copy: t + 1
+    // items of weight at most capacity / (t + 1) fit together.
+    const double unit = std::ldexp(1.0, static_cast<int>(shift));
+    const std::int32_t largest_value =
+        *std::max_element(prepared.values.begin(), prepared.values.end());
+    const auto fewest_too_many = static_cast<std::int64_t>(largest_value / (2 * unit)) + 1;
+    if (fewest_too_many <= static_cast<std::int64_t>(n)) {
+        const std::int64_t light = capacity / fewest_too_many;
+        const auto light_items = std::count_if(prepared.weights.begin(), prepared.weights.end(),
+                                               [&](std::int32_t w) { return w <= light; });
+        if (light_items >= fewest_too_many) {
+            return std::nullopt;
+        }
+    }
+    // The rounded bound is sharper than the linear one only where the sums
+    // of the rounded weights leave gaps near the capacity, which few
+    // distinct rounded weights do (groups of near-equal weight), and
+    // weights spread over a range do not: their sums fill every room,
+    // rounded or not, and the rows would be lost. Counted before anything
+    // is sorted, and given up on at the first weight too many.
+    const std::size_t most_distinct = std::max(most_distinct_weights, n / 16);
+    std::unordered_set<std::int32_t> distinct;
+    for (const std::int32_t weight : prepared.weights) {
+        if ((weight >> shift) > 0 && distinct.insert(weight >> shift).second &&
+            distinct.size() > most_distinct) {
+            return std::nullopt;
+        }
+    }
+    // Then the count exactly.
+    std::vector<step_item> items(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        items[i] = {prepared.values[i], prepared.weights[i]};
+    }
+    const double slack = static_cast<double>(most_items_fitting(items, capacity)) * 2 * unit;
+    if (slack > static_cast<double>(largest_value)) {
+        return std::nullopt;
+    }
     const std::size_t entries = entries_at(shift);
-    rounded_plan plan{by_efficiency(prepared),
-                      prepared.capacity,
-                      shift,
-                      0,
-                      0,
-                      0,
-                      static_cast<std::uint64_t>(n) * entries,
-                      {}};
-    const std::vector<step_item>& items = plan.items;
+    rounded_plan plan{};
+    std::stable_sort(items.begin(), items.end(), more_efficient);
+    plan.capacity = prepared.capacity;
+    plan.shift = shift;
+    plan.row_updates = static_cast<std::uint64_t>(n) * entries;
     // The greedy solution, a set that fits, and the linear relaxation's
     // bound, from the break item.
     std::int64_t weight_before = 0;
@@ -322,29 +361,7 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
     }
     plan.lower = greedy_total(items, capacity);
     plan.linear = value_before + (capacity - weight_before) * items[b].value / items[b].weight;
-    // A set that fits holds at most `most_items` items, each of which loses
-    // less than 2^s to the rounding. Where that could come near the gap the
-    // linear relaxation leaves above the greedy solution, the rounded bound
-    // has little room to be sharper.
-    const std::int64_t most_items = most_items_fitting(items, capacity);
-    if (static_cast<double>(most_items) * 2 * std::ldexp(1.0, static_cast<int>(shift)) >
-        static_cast<double>(plan.linear - plan.lower)) {
-        return std::nullopt;
-    }
-    // And it is sharper only where the sums of the rounded weights leave
-    // gaps near the capacity, which few distinct rounded weights do (groups
-    // of near-equal weight), and weights spread over a range do not (their
-    // sums fill every room, rounded or not, and the rows would be lost).
-    std::vector<std::int32_t> rounded;
-    for (const step_item& item : items) {
-        if ((item.weight >> shift) > 0) {
-            rounded.push_back(item.weight >> shift);
-        }
-    }
-    std::sort(rounded.begin(), rounded.end());
-    const auto distinct =
-        static_cast<std::size_t>(std::unique(rounded.begin(), rounded.end()) - rounded.begin());
-    if (distinct > std::max(most_distinct_weights, n / 16)) {
+    if (slack > static_cast<double>(plan.linear - plan.lower)) {
         return std::nullopt;
     }
     const std::uint64_t row_bytes = entries * sizeof(std::int64_t);
@@ -354,6 +371,7 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
         entries, plan.segments,
         (static_cast<std::uint64_t>(budget) - plan.row_updates) / step_updates,
         static_cast<std::size_t>((memory - (plan.segments + 1) * row_bytes) / (2 * sizeof(step)))};
+    plan.items = std::move(items);
     return plan;
 }
 
