@@ -247,12 +247,11 @@ std::optional<std::int64_t> by_floors(std::span<const step_item> items, const ro
     return lower;
 }
 
-// A step merged is priced as this many updates of the dense sweep: some
-// tens of nanoseconds for the merge, the bound's read from a row beyond the
-// caches and the copy, against a few tenths of one for an update of a row
-// streamed from memory. On the groups classes that pay, from 50 to 1,200
-// items, the runs took less than a quarter of what this leaves them.
-constexpr std::uint64_t step_updates = 256;
+// A step merged is priced as this many updates of the dense sweep: about
+// 12 ns for the merge, the bound's read and the copy (groups of 5, 1,200
+// items under 10^7: 4 million steps in 48 ms), against 3 to 10 updates a
+// nanosecond for a full row from memory or from the caches.
+constexpr std::uint64_t step_updates = 64;
 
 // Rounded rows of at most this many entries: 32 MiB each.
 constexpr std::size_t most_rounded_entries = std::size_t{1} << 22;
@@ -285,14 +284,15 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
     if (prepared.total_weight <= capacity || budget <= 0) {
         return std::nullopt;
     }
-    // The finest unit whose rows cost at most a quarter of the budget to
-    // sweep and leave room in half a 32-bit row over the capacity (the
-    // memory of the rows and the steps) for at least four of them.
-    const std::uint64_t memory = static_cast<std::uint64_t>(capacity) * 2;
+    // The finest unit whose rows cost at most half the budget to sweep and
+    // of which at least four fit in half the memory of a 32-bit row over
+    // the capacity (the full row that would take over), which the rows and
+    // the steps share.
+    const std::uint64_t memory = static_cast<std::uint64_t>(capacity) * 4;
     unsigned shift = least_shift(capacity, most_rounded_entries);
     const auto entries_at = [&](unsigned s) { return static_cast<std::size_t>(capacity >> s) + 1; };
     while (static_cast<double>(n) * static_cast<double>(entries_at(shift)) >
-               static_cast<double>(budget) / 4 ||
+               static_cast<double>(budget) / 2 ||
            4 * entries_at(shift) * sizeof(std::int64_t) > memory / 2) {
         if (++shift > 30) {
             return std::nullopt;
@@ -370,7 +370,7 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
     plan.limits = {
         entries, plan.segments,
         (static_cast<std::uint64_t>(budget) - plan.row_updates) / step_updates,
-        static_cast<std::size_t>((memory - (plan.segments + 1) * row_bytes) / (2 * sizeof(step)))};
+        static_cast<std::size_t>((memory - (plan.segments + 1) * row_bytes) / (4 * sizeof(step)))};
     plan.items = std::move(items);
     return plan;
 }

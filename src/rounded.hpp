@@ -44,12 +44,12 @@ std::optional<std::int64_t> rounded_best_total(sweep_isa isa, sweep_schedule sch
                                                const rounded_limits& limits);
 
 // The priced way, planned: the items in order, the unit and the limits,
-// where the items are heavy enough that rounding their weights to a unit of
-// 2^s loses, on any set that fits, less than a fifth of the gap that the
-// linear relaxation leaves above the greedy solution. The rows cost
-// `row_updates` updates of the dense sweep, at most a quarter of `budget`,
-// and the rows and the steps together at most half the memory of a row of
-// 32-bit entries over the capacity.
+// where few distinct rounded weights (groups of near-equal weight) lose, on
+// any set that fits, less than half the gap that the linear relaxation
+// leaves above the greedy solution. The rows cost `row_updates` updates of
+// the dense sweep, at most half of `budget`; the rows and the steps
+// together take at most the memory of a row of 32-bit entries over the
+// capacity, the full row that would take over, and the rows half of it.
 struct rounded_plan {
     std::vector<step_item> items;
     std::int32_t capacity;
