@@ -42,6 +42,20 @@ inline constexpr std::size_t tile_bytes = std::size_t{8} << 10;
 // 2 and 4 MiB worse (whole process, medians of 7 alternated runs).
 inline constexpr std::size_t group_span_bytes = std::size_t{512} << 10;
 
+// A row that stays in L2 gains nothing from long lags and pays for the
+// extra kernel calls (a row of 320 KiB under 20,000 items of weights up to
+// 40,000 swept 4% slower); rows of up to 1 MiB keep groups of 32 KiB, as
+// where a tile read once per group beats a row read once per item from L2.
+inline constexpr std::size_t long_lag_row_bytes = std::size_t{1} << 20;
+inline constexpr std::size_t short_group_span_bytes = std::size_t{32} << 10;
+
+template <typename entry>
+constexpr std::size_t group_span_entries(std::size_t row_entries) {
+    return (row_entries * sizeof(entry) > long_lag_row_bytes ? group_span_bytes
+                                                             : short_group_span_bytes) /
+           sizeof(entry);
+}
+
 // Groups whose rows together are larger than L1 sweep in tiles: even in L2
 // a tile read once per group beats a row read once per item, while rows
 // that fit L1 gain nothing and pay for the extra steps.
@@ -150,13 +164,15 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
 }
 
 // Admitted items gathered into groups: a group closes at `most_members`
-// items or when the lags of its members and a tile would no longer fit
-// `group_span_bytes`. Each item's fill is written as it is admitted, which
-// the argument of `admit` allows before the items admitted earlier sweep.
+// items or when the lags of its members and a tile would no longer fit its
+// span (group_span_entries). Each item's fill is written as it is admitted,
+// which the argument of `admit` allows before the items admitted earlier
+// sweep.
 template <typename entry, std::size_t bytes, std::size_t unroll>
 struct group_sweeper {
     entry* best;
     sweep_schedule schedule;
+    std::size_t group_span;
     // The group being gathered, and the lag of its first member: what the
     // others keep behind, added up.
     item_sweep members[most_members]{};
@@ -165,7 +181,6 @@ struct group_sweeper {
 
     [[gnu::always_inline]] inline void add(const item_sweep& member) {
         constexpr std::size_t tile = tile_bytes / sizeof(entry);
-        constexpr std::size_t group_span = group_span_bytes / sizeof(entry);
         if (member.fill_low < member.fill_high) {
             std::fill(best + member.fill_low, best + member.fill_high,
                       static_cast<entry>(member.fill_value));
@@ -202,7 +217,8 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
                                                      std::span<const std::int32_t> values,
                                                      std::span<const std::int32_t> weights) {
     row_plan plan = start_plan(best.size(), weight_before, total_weight);
-    group_sweeper<entry, bytes, unroll> sweeper{best.data(), schedule};
+    group_sweeper<entry, bytes, unroll> sweeper{best.data(), schedule,
+                                                group_span_entries<entry>(best.size())};
     for (std::size_t j = 0; j < values.size(); ++j) {
         const auto weight = static_cast<std::size_t>(weights[j]);
         sweeper.add(counting == row_counting::taken
@@ -219,7 +235,8 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
 template <typename entry, std::size_t bytes, std::size_t unroll>
 [[gnu::always_inline]] inline void sweep_planned(sweep_schedule schedule, std::span<entry> best,
                                                  std::span<const item_sweep> items) {
-    group_sweeper<entry, bytes, unroll> sweeper{best.data(), schedule};
+    group_sweeper<entry, bytes, unroll> sweeper{best.data(), schedule,
+                                                group_span_entries<entry>(best.size())};
     for (const item_sweep& item : items) {
         sweeper.add(item);
     }
