@@ -258,9 +258,11 @@ constexpr std::size_t most_rounded_entries = std::size_t{1} << 22;
 constexpr std::size_t most_segments = 16;
 
 // The most distinct rounded weights, or a sixteenth of the items, where the
-// rows are tried: groups of items of half, a quarter and so on of the
-// capacity have two or three in each group.
+// rows are tried, and never more than a sixteenth of the rounded row's
+// entries: groups of items of half, a quarter and so on of the capacity
+// have two or three in each group.
 constexpr std::size_t most_distinct_weights = 32;
+constexpr std::int32_t heavy_units = 16;
 
 }  // namespace
 
@@ -326,13 +328,21 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
     // weights spread over a range do not: their sums fill every room,
     // rounded or not, and the rows would be lost. Counted before anything
     // is sorted, and given up on at the first weight too many.
-    const std::size_t most_distinct = std::max(most_distinct_weights, n / 16);
+    // Nor where no item is heavy in units: each loses up to one unit to the
+    // rounding, and a bound from items of a few units each is no sharper.
+    const std::size_t most_distinct =
+        std::min(std::max(most_distinct_weights, n / 16), entries_at(shift) / 16);
     std::unordered_set<std::int32_t> distinct;
+    bool heavy = false;
     for (const std::int32_t weight : prepared.weights) {
-        if ((weight >> shift) > 0 && distinct.insert(weight >> shift).second &&
-            distinct.size() > most_distinct) {
+        const std::int32_t units = weight >> shift;
+        heavy = heavy || units >= heavy_units;
+        if (units > 0 && distinct.insert(units).second && distinct.size() > most_distinct) {
             return std::nullopt;
         }
+    }
+    if (!heavy) {
+        return std::nullopt;
     }
     // Then the count exactly.
     std::vector<step_item> items(n);
