@@ -304,12 +304,14 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
     if (shift < 2) {
         return std::nullopt;
     }
-    // A set that fits holds at most `most_items` items, each of which loses
-    // less than 2^s to the rounding. Where that could come near the gap the
-    // linear relaxation leaves above the greedy solution, the rounded bound
-    // has little room to be sharper; that gap is less than the break item's
-    // value, and so than the largest. First without a sort or a copy: t + 1
-    // items of weight at most capacity / (t + 1) fit together.
+    // A set that fits holds at most as many items as the lightest that fit
+    // together, each of which loses less than 2^s to the rounding. Where
+    // that could come near the gap the linear relaxation leaves above the
+    // greedy solution, the rounded bound has little room to be sharper;
+    // that gap is less than the break item's value, and so than the
+    // largest. First without a sort or a copy: with t the largest value
+    // over 2^(s+1), t + 1 items of weight at most capacity / (t + 1) fit
+    // together.
     const double unit = std::ldexp(1.0, static_cast<int>(shift));
     const std::int32_t largest_value =
         *std::max_element(prepared.values.begin(), prepared.values.end());

@@ -5,7 +5,7 @@
 // linear relaxation fills any room with fractions of items to within a few
 // units of value, while whole items leave gaps of thousands: it bounds
 // nearly every entry of the row above the best total, and nothing can be
-// dropped. A row over weights counted in units of 2^s (at most about a
+// dropped. A row over weights counted in units of 2^s (at most about four
 // million entries, whatever the capacity) sees those gaps: what the items
 // still to come can add in a room is at most that row's entry for the room
 // in units. With it, the row kept as its steps, the items taken in order
