@@ -54,7 +54,6 @@
 #include <numeric>
 #include <span>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "steps/item_order.hpp"
@@ -347,17 +346,17 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
         return std::nullopt;
     }
     // Then the count exactly.
-    std::vector<step_item> items(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        items[i] = {prepared.values[i], prepared.weights[i]};
-    }
-    const double slack = static_cast<double>(most_items_fitting(items, capacity)) * 2 * unit;
+    const std::int64_t most_items = most_adding_up_to(
+        std::vector<std::int32_t>(prepared.weights.begin(), prepared.weights.end()), capacity,
+        false);
+    const double slack = static_cast<double>(most_items) * 2 * unit;
     if (slack > static_cast<double>(largest_value)) {
         return std::nullopt;
     }
     const std::size_t entries = entries_at(shift);
     rounded_plan plan{};
-    std::stable_sort(items.begin(), items.end(), more_efficient);
+    plan.items = by_efficiency(prepared);
+    const std::vector<step_item>& items = plan.items;
     plan.capacity = prepared.capacity;
     plan.shift = shift;
     plan.row_updates = static_cast<std::uint64_t>(n) * entries;
@@ -383,7 +382,6 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
         entries, plan.segments,
         (static_cast<std::uint64_t>(budget) - plan.row_updates) / step_updates,
         static_cast<std::size_t>((memory - (plan.segments + 1) * row_bytes) / (4 * sizeof(step)))};
-    plan.items = std::move(items);
     return plan;
 }
 

@@ -306,6 +306,16 @@ void expect_whole_row(sweep_isa isa, sweep_schedule schedule, const instance& in
                                      << in.capacity << ", " << in.values.size() << " items";
 }
 
+// Every entry of the row, by every schedule at both entry widths, against
+// the plain sweep's table.
+void expect_every_whole_row(sweep_isa isa, const instance& in) {
+    const std::vector<std::int64_t> expected = plain_table(in.capacity, in.values, in.weights);
+    for (sweep_schedule schedule : every_schedule) {
+        expect_whole_row<std::int32_t>(isa, schedule, in, expected);
+        expect_whole_row<std::int64_t>(isa, schedule, in, expected);
+    }
+}
+
 class every_isa_row : public testing::TestWithParam<sweep_isa> {
 protected:
     void SetUp() override {
@@ -327,11 +337,7 @@ TEST_P(every_isa_row, sweeps_every_entry_of_a_row_beyond_l2_like_the_plain_sweep
         for (std::int64_t i = 0; i < n; ++i) {
             push_item(in, pick(random, -3, 1000000), pick(random, 0, heaviest));
         }
-        const std::vector<std::int64_t> expected = plain_table(in.capacity, in.values, in.weights);
-        for (sweep_schedule schedule : every_schedule) {
-            expect_whole_row<std::int32_t>(GetParam(), schedule, in, expected);
-            expect_whole_row<std::int64_t>(GetParam(), schedule, in, expected);
-        }
+        expect_every_whole_row(GetParam(), in);
     }
 }
 
@@ -355,11 +361,7 @@ TEST_P(every_isa_row, sweeps_every_entry_of_heavy_items_like_the_plain_sweep) {
             push_item(in, pick(random, -3, 1000000), weight);
         }
         in.capacity = static_cast<std::int32_t>(total_weight(in));
-        const std::vector<std::int64_t> expected = plain_table(in.capacity, in.values, in.weights);
-        for (sweep_schedule schedule : every_schedule) {
-            expect_whole_row<std::int32_t>(GetParam(), schedule, in, expected);
-            expect_whole_row<std::int64_t>(GetParam(), schedule, in, expected);
-        }
+        expect_every_whole_row(GetParam(), in);
     }
 }
 
