@@ -429,20 +429,36 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
             return *total + prepared.zero_weight_total;
         }
         if (std::optional<rounded_plan> plan = plan_rounded(prepared, budget)) {
-            // The steps first, for as long as the rounded rows would take
-            // to sweep from memory: they answer most instances at once,
-            // and where they cannot, the best total they found is a floor.
-            steps_limits quick = choice.limits;
-            quick.nanoseconds =
-                static_cast<std::int64_t>(static_cast<double>(plan->row_updates) /
-                                          dense_updates_per_nanosecond(chosen_isa(), false) * 3);
-            const steps_outcome tried =
-                steps_best_total(prepared.capacity, prepared.values, prepared.weights, quick);
-            if (tried.solved) {
-                return tried.total + prepared.zero_weight_total;
+            const auto start = std::chrono::steady_clock::now();
+            const rounded_rows rows = sweep_rounded_rows(*plan);
+            // A rounded bound no sharper than the linear one (the rounding
+            // lets whole items more fit) can drop no step that the steps'
+            // own bounds keep: nothing more is spent on it.
+            if (rows.bound(0, plan->capacity) >= plan->linear) {
+                return std::nullopt;
             }
-            plan->lower = std::max(plan->lower, tried.total);
-            if (const std::optional<std::int64_t> total = rounded_best_total(*plan)) {
+            // The steps first, for as long as the rounded rows would take
+            // to sweep from memory, within what is left of their share:
+            // they answer most instances at once, and where they cannot,
+            // the best total they found is a floor. They hold no more than
+            // the full row's memory beside the rows.
+            steps_limits quick = choice.limits;
+            const double rows_time = static_cast<double>(plan->row_updates) /
+                                     dense_updates_per_nanosecond(chosen_isa(), false);
+            quick.nanoseconds =
+                std::min(static_cast<std::int64_t>(rows_time * 3),
+                         steps_nanoseconds(choice) - nanoseconds_since(start));
+            const std::uint64_t held = rows.bytes() / (3 * steps_bytes_per_step);
+            quick.steps = quick.steps > held ? quick.steps - static_cast<std::size_t>(held) : 0;
+            if (quick.nanoseconds > 0 && quick.steps > 0) {
+                const steps_outcome tried =
+                    steps_best_total(prepared.capacity, prepared.values, prepared.weights, quick);
+                if (tried.solved) {
+                    return tried.total + prepared.zero_weight_total;
+                }
+                plan->lower = std::max(plan->lower, tried.total);
+            }
+            if (const std::optional<std::int64_t> total = rounded_best_total(*plan, rows)) {
                 return *total + prepared.zero_weight_total;
             }
         }
@@ -458,6 +474,7 @@ std::int64_t best_total(const prepared_instance& prepared) {
     if (choice.keeping == row_keeping::none) {
         return total_kept(choice, prepared);
     }
+    const auto start = std::chrono::steady_clock::now();
     if (const std::optional<std::int64_t> total = shaped_total(choice, prepared)) {
         return *total;
     }
@@ -468,7 +485,17 @@ std::int64_t best_total(const prepared_instance& prepared) {
             return total_kept(choose_row(bundled), bundled);
         }
     }
-    return total_kept(choice, prepared);
+    // What the shaped ways spent before they gave up (the rounded rows and
+    // the steps' quick try under them) comes out of the steps' share: the
+    // steps run again from the start, and an instance that every way gives
+    // up on still costs the full row plus one share, not two.
+    row_choice after = choice;
+    if (after.keeping == row_keeping::steps && after.full_work > 0 &&
+        after.limits.nanoseconds == std::numeric_limits<std::int64_t>::max()) {
+        after.limits.nanoseconds =
+            std::max<std::int64_t>(steps_nanoseconds(choice) - nanoseconds_since(start), 0);
+    }
+    return total_kept(after, prepared);
 }
 
 std::int64_t best_total(std::int32_t capacity, std::span<const std::int32_t> values,

@@ -66,22 +66,6 @@ struct step {
     std::int64_t total;
 };
 
-// The rounded rows U_0 .. U_segments (the last one of no items, all zero),
-// each of `entries` entries, one after the other.
-struct rounded_rows {
-    unsigned shift = 0;
-    std::size_t entries = 0;
-    std::size_t per_segment = 1;
-    std::size_t segments = 0;
-    zeroed_array<std::int64_t> rows;
-
-    // The most the items from `next` on can add in `room`.
-    [[nodiscard]] std::int64_t bound(std::size_t next, std::int64_t room) const {
-        const std::size_t k = std::min(next / per_segment, segments);
-        return rows[k * entries + static_cast<std::size_t>(room >> shift)];
-    }
-};
-
 unsigned least_shift(std::int64_t capacity, std::size_t entries) {
     unsigned shift = 0;
     while ((capacity >> shift) + 1 > static_cast<std::int64_t>(entries)) {
@@ -385,9 +369,12 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
     return plan;
 }
 
-std::optional<std::int64_t> rounded_best_total(const rounded_plan& plan) {
-    const rounded_rows rows = make_rows(chosen_isa(), sweep_schedule::chosen, plan.items,
-                                        plan.capacity, plan.shift, plan.segments);
+rounded_rows sweep_rounded_rows(const rounded_plan& plan) {
+    return make_rows(chosen_isa(), sweep_schedule::chosen, plan.items, plan.capacity, plan.shift,
+                     plan.segments);
+}
+
+std::optional<std::int64_t> rounded_best_total(const rounded_plan& plan, const rounded_rows& rows) {
     // The steps only where the rounded bound closes a quarter of that gap.
     const std::int64_t upper = rows.bound(0, plan.capacity);
     if (upper <= plan.lower) {

@@ -13,6 +13,7 @@
 // and floors falling from the rounded bound find the answer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,27 @@
 #include "dense/dispatch.hpp"
 #include "prepared.hpp"
 #include "steps/item_order.hpp"
+#include "zeroed_array.hpp"
+
+// The rounded rows U_0 .. U_segments (the last one of no items, all zero),
+// each of `entries` entries, one after the other: U_k at a room in units is
+// the most the items from k * per_segment on can add in it (rounded.cpp).
+struct rounded_rows {
+    unsigned shift = 0;
+    std::size_t entries = 0;
+    std::size_t per_segment = 1;
+    std::size_t segments = 0;
+    zeroed_array<std::int64_t> rows;
+
+    // The most the items from `next` on (in the order the rows were made
+    // for) can add in `room`.
+    [[nodiscard]] std::int64_t bound(std::size_t next, std::int64_t room) const {
+        const std::size_t k = std::min(next / per_segment, segments);
+        return rows[k * entries + static_cast<std::size_t>(room >> shift)];
+    }
+
+    [[nodiscard]] std::uint64_t bytes() const { return rows.size() * sizeof(std::int64_t); }
+};
 
 struct rounded_limits {
     // The most entries of a rounded row: the unit is the least power of
@@ -63,7 +85,12 @@ struct rounded_plan {
 
 std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std::int64_t budget);
 
-// The rows of the plan, and where the rounded bound closes at least a
-// quarter of that gap, the steps under it within the rest of the budget:
+// The rows of the plan, swept: some `row_updates` updates of the dense
+// sweep over 64-bit entries. Throws std::bad_alloc as above.
+rounded_rows sweep_rounded_rows(const rounded_plan& plan);
+
+// Where the rounded bound of the rows closes at least a quarter of that
+// gap (above plan.lower, which the caller may have raised to the total of
+// any set that fits), the steps under it within the rest of the budget:
 // the answer as above, or nothing. Throws std::bad_alloc as above.
-std::optional<std::int64_t> rounded_best_total(const rounded_plan& plan);
+std::optional<std::int64_t> rounded_best_total(const rounded_plan& plan, const rounded_rows& rows);

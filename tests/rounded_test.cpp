@@ -160,7 +160,9 @@ TEST(rounded_rows, priced_answer_the_groups_they_are_for) {
         const std::int64_t full = static_cast<std::int64_t>(prepared.values.size()) * in.capacity;
         const std::optional<rounded_plan> plan = plan_rounded(prepared, full / 16);
         ASSERT_TRUE(plan.has_value()) << "round " << round;
-        const std::optional<std::int64_t> total = rounded_best_total(*plan);
+        const rounded_rows rows = sweep_rounded_rows(*plan);
+        EXPECT_LT(rows.bound(0, in.capacity), plan->linear) << "round " << round;
+        const std::optional<std::int64_t> total = rounded_best_total(*plan, rows);
         const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
         ASSERT_TRUE(total.has_value()) << "round " << round;
         EXPECT_EQ(*total, expected) << "round " << round;
