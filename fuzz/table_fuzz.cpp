@@ -16,6 +16,7 @@
 #include "plain_sweep.hpp"
 #include "rays.hpp"
 #include "rounded.hpp"
+#include "totals_row.hpp"
 
 namespace {
 
@@ -179,6 +180,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       << ", the plain sweep " << expected << ", capacity " << capacity << ", "
                       << values.size() << " items\n";
             std::abort();
+        }
+        // The row over totals at any width, from nothing known and from a
+        // total the budget picks below the answer.
+        if (const std::optional<totals_row_plan> by_totals =
+                plan_totals_row(prepared, std::numeric_limits<std::uint64_t>::max())) {
+            const std::int64_t known =
+                budget_bits % 2 == 0
+                    ? 0
+                    : std::max<std::int64_t>(
+                          expected - prepared.zero_weight_total -
+                              static_cast<std::int64_t>(budget % 7) * by_totals->unit,
+                          0);
+            const std::int64_t total = totals_row_best_total(chosen_isa(), sweep_schedule::tiled,
+                                                             prepared, *by_totals, known);
+            if (total + prepared.zero_weight_total != expected) {
+                std::cerr << "row over totals: " << total + prepared.zero_weight_total
+                          << ", the plain sweep " << expected << ", capacity " << capacity << ", "
+                          << values.size() << " items\n";
+                std::abort();
+            }
         }
     }
     for (row_keeping keeping : every_row_keeping) {

@@ -18,6 +18,7 @@
 #include "pace.hpp"
 #include "rays.hpp"
 #include "rounded.hpp"
+#include "totals_row.hpp"
 #include "window/window.hpp"
 #include "zeroed_array.hpp"
 
@@ -61,6 +62,16 @@ std::int64_t dense_total(sweep_isa isa, sweep_schedule schedule, row_counting co
                           : dense_total<std::int64_t>(isa, schedule, prepared);
 }
 
+// The row over totals (totals_row.hpp) where it has at most half the
+// entries of the dense row that would take over.
+std::optional<totals_row_plan> totals_row_instead(const row_choice& choice,
+                                                  const prepared_instance& prepared) {
+    if (choice.full != row_keeping::dense) {
+        return std::nullopt;
+    }
+    return plan_totals_row(prepared, dense_entries(prepared, choice.counting));
+}
+
 // Every entry kept: as bits where every item has one rate, which the bits
 // need to be exact, and by the dense sweep otherwise.
 std::int64_t full_total(const row_choice& choice, row_keeping full,
@@ -72,6 +83,17 @@ std::int64_t full_total(const row_choice& choice, row_keeping full,
     }
     return dense_total(chosen_isa(), sweep_schedule::chosen, choice.counting, choice.narrow_entries,
                        prepared);
+}
+
+// The row over totals where it is the narrower, from `known` (at most the
+// answer), and the full row otherwise.
+std::int64_t narrowest_full_total(const row_choice& choice, const prepared_instance& prepared,
+                                  std::int64_t known) {
+    if (const std::optional<totals_row_plan> plan = totals_row_instead(choice, prepared)) {
+        return totals_row_best_total(chosen_isa(), sweep_schedule::chosen, prepared, *plan, known) +
+               prepared.zero_weight_total;
+    }
+    return full_total(choice, choice.full, prepared);
 }
 
 // The dense row kept only where it can still beat `known` (window/window.hpp):
@@ -123,6 +145,12 @@ std::optional<std::int64_t> window_total(const row_choice& choice,
 // window lets its row go before the full row is made.
 std::int64_t after_steps_total(const row_choice& choice, const prepared_instance& prepared,
                                std::int64_t known, std::unique_ptr<row_window>& window) {
+    // The row over totals, where it is the narrower, sweeps fewer entries
+    // than the window could start with.
+    if (totals_row_instead(choice, prepared)) {
+        window.reset();
+        return narrowest_full_total(choice, prepared, known);
+    }
     try {
         if (window == nullptr) {
             window = make_window(choice, prepared);
@@ -445,9 +473,8 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
             steps_limits quick = choice.limits;
             const double rows_time = static_cast<double>(plan->row_updates) /
                                      dense_updates_per_nanosecond(chosen_isa(), false);
-            quick.nanoseconds =
-                std::min(static_cast<std::int64_t>(rows_time * 3),
-                         steps_nanoseconds(choice) - nanoseconds_since(start));
+            quick.nanoseconds = std::min(static_cast<std::int64_t>(rows_time * 3),
+                                         steps_nanoseconds(choice) - nanoseconds_since(start));
             const std::uint64_t held = rows.bytes() / (3 * steps_bytes_per_step);
             quick.steps = quick.steps > held ? quick.steps - static_cast<std::size_t>(held) : 0;
             if (quick.nanoseconds > 0 && quick.steps > 0) {
@@ -494,6 +521,9 @@ std::int64_t best_total(const prepared_instance& prepared) {
         after.limits.nanoseconds == std::numeric_limits<std::int64_t>::max()) {
         after.limits.nanoseconds =
             std::max<std::int64_t>(steps_nanoseconds(choice) - nanoseconds_since(start), 0);
+    }
+    if (after.keeping == row_keeping::dense) {
+        return narrowest_full_total(after, prepared, 0);
     }
     return total_kept(after, prepared);
 }
