@@ -181,10 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       << values.size() << " items\n";
             std::abort();
         }
-        // The row over totals at any width, from nothing known and from a
-        // total the budget picks below the answer.
+        // The row over totals up to 4 times as wide as the capacity (the
+        // program takes it only where it has half the entries or fewer),
+        // from nothing known and from a total the budget picks below the
+        // answer.
         if (const std::optional<totals_row_plan> by_totals =
-                plan_totals_row(prepared, std::numeric_limits<std::uint64_t>::max())) {
+                plan_totals_row(prepared, 8 * (static_cast<std::uint64_t>(capacity) + 1))) {
             const std::int64_t known =
                 budget_bits % 2 == 0
                     ? 0
