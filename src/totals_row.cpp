@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "dense/plan.hpp"
@@ -89,16 +90,21 @@ std::int64_t totals_row_best_total(sweep_isa isa, sweep_schedule schedule,
     if (lo > plan.top) {
         return known;
     }
+    // Lightest first in units: the entries an item reaches grow slowly at
+    // the start, and those the items still to come can read shrink fast
+    // at the end, where the heaviest are swept.
+    std::vector<std::pair<std::int64_t, std::int64_t>> units(n);
     std::int64_t later = 0;
-    for (const std::int32_t value : prepared.values) {
-        later += value / plan.unit;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t p = prepared.values[i] / plan.unit;
+        units[i] = {p, plan.slope * p - prepared.weights[i]};
+        later += p;
     }
+    std::sort(units.begin(), units.end());
     std::vector<item_sweep> items;
     items.reserve(n);
     std::int64_t done = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int64_t p = prepared.values[i] / plan.unit;
-        const std::int64_t gap = plan.slope * p - prepared.weights[i];
+    for (const auto& [p, gap] : units) {
         done += p;
         later -= p;
         const std::int64_t high = std::min(plan.top, done) + 1;
