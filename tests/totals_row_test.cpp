@@ -1,6 +1,7 @@
 // The row over totals: held to the plain sweep on every class, from every
 // kind of known total, by every sweep version and schedule; planned only
-// where it is the narrower row; and reached where the steps hand over.
+// where it is the narrower row; and reached in the dense row's place and
+// where the steps hand over.
 #include "totals_row.hpp"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,25 @@ TEST(totals_row, is_planned_only_where_it_is_the_narrower_row) {
         // Not where the row it would stand in for is narrower still.
         EXPECT_FALSE(plan_totals_row(prepared, static_cast<std::uint64_t>(2 * c.top + 1)))
             << c.name;
+    }
+}
+
+TEST(totals_row, answers_in_the_dense_rows_place) {
+    // Small profit ceiling instances, whose full row costs too little for
+    // the steps to be tried: the program's own choice is the dense row,
+    // which the row over totals replaces. Items of weight 0 are added
+    // beside it.
+    std::mt19937_64 random(19);
+    for (int round = 0; round < 60; ++round) {
+        instance in = class_instance(random, kind::profit_ceiling,
+                                     static_cast<std::size_t>(pick(random, 5, 40)),
+                                     pick(random, 0, 1) == 0 ? 100 : 3000);
+        if (round % 3 == 0) {
+            push_item(in, 3 * pick(random, 1, 50), 0);
+        }
+        EXPECT_EQ(best_total(in.capacity, in.values, in.weights),
+                  plain_sweep(in.capacity, in.values, in.weights))
+            << "round " << round;
     }
 }
 
