@@ -85,15 +85,11 @@ std::int64_t full_total(const row_choice& choice, row_keeping full,
                        prepared);
 }
 
-// The row over totals where it is the narrower, from `known` (at most the
-// answer), and the full row otherwise.
-std::int64_t narrowest_full_total(const row_choice& choice, const prepared_instance& prepared,
-                                  std::int64_t known) {
-    if (const std::optional<totals_row_plan> plan = totals_row_instead(choice, prepared)) {
-        return totals_row_best_total(chosen_isa(), sweep_schedule::chosen, prepared, *plan, known) +
-               prepared.zero_weight_total;
-    }
-    return full_total(choice, choice.full, prepared);
+// The row over totals as planned, from `known` (at most the answer).
+std::int64_t totals_row_total(const prepared_instance& prepared, const totals_row_plan& plan,
+                              std::int64_t known) {
+    return totals_row_best_total(chosen_isa(), sweep_schedule::chosen, prepared, plan, known) +
+           prepared.zero_weight_total;
 }
 
 // The dense row kept only where it can still beat `known` (window/window.hpp):
@@ -145,11 +141,11 @@ std::optional<std::int64_t> window_total(const row_choice& choice,
 // window lets its row go before the full row is made.
 std::int64_t after_steps_total(const row_choice& choice, const prepared_instance& prepared,
                                std::int64_t known, std::unique_ptr<row_window>& window) {
-    // The row over totals, where it is the narrower, sweeps fewer entries
-    // than the window could start with.
-    if (totals_row_instead(choice, prepared)) {
+    // The row over totals, where it is the narrower, takes the window's
+    // place, from the best total the steps found.
+    if (const std::optional<totals_row_plan> plan = totals_row_instead(choice, prepared)) {
         window.reset();
-        return narrowest_full_total(choice, prepared, known);
+        return totals_row_total(prepared, *plan, known);
     }
     try {
         if (window == nullptr) {
@@ -523,7 +519,9 @@ std::int64_t best_total(const prepared_instance& prepared) {
             std::max<std::int64_t>(steps_nanoseconds(choice) - nanoseconds_since(start), 0);
     }
     if (after.keeping == row_keeping::dense) {
-        return narrowest_full_total(after, prepared, 0);
+        if (const std::optional<totals_row_plan> plan = totals_row_instead(after, prepared)) {
+            return totals_row_total(prepared, *plan, 0);
+        }
     }
     return total_kept(after, prepared);
 }
