@@ -184,9 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The row over totals up to 4 times as wide as the capacity (the
         // program takes it only where it has half the entries or fewer),
         // from nothing known and from a total the budget picks below the
-        // answer.
-        if (const std::optional<totals_row_plan> by_totals =
+        // answer, in its own entries or wider ones the budget picks.
+        if (std::optional<totals_row_plan> by_totals =
                 plan_totals_row(prepared, 8 * (static_cast<std::uint64_t>(capacity) + 1))) {
+            by_totals->entry_bytes =
+                std::max(by_totals->entry_bytes, std::size_t{1} << (budget_bits / 2 % 3));
             const std::int64_t known =
                 budget_bits % 2 == 0
                     ? 0

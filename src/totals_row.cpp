@@ -11,13 +11,15 @@
 // of those items with P(X) = P (none: unreachable). E_0 is 0 at 0 and
 // unreachable elsewhere, and E_i(P) = max(E_{i-1}(P), E_{i-1}(P - p_i) + r_i):
 // the update of the plain sweep with weight p_i and value r_i, over entries
-// that start unreachable rather than 0. The entry kept is S(P) = 2^30 +
-// E(P) where P is reachable, and at most the sum of r over the items swept
-// so far otherwise (0 at the start; a candidate read from an unreachable
-// entry adds r_i to at most the sum before it). As the gaps add up to less
-// than 2^30, reachable entries are exactly those at 2^30 or more, the max
-// of the update keeps E exact on them, and every entry fits 31 bits: the
-// zeros the row is born with are the unreachable start, at no cost.
+// that start unreachable rather than 0. With a base B, the entry kept is
+// S(P) = B + E(P) where P is reachable, and at most the sum of r over the
+// items swept so far otherwise (0 at the start; a candidate read from an
+// unreachable entry adds r_i to at most the sum before it). Where the gaps
+// add up to less than B, reachable entries are exactly those at B or more,
+// the max of the update keeps E exact on them, and no entry or candidate
+// passes B + (sum of r) <= 2B - 1: the zeros the row is born with are the
+// unreachable start, at no cost. B is 2^7 in entries of one byte and 2^15
+// in two (unsigned: 2B - 1 is their largest), 2^30 in 32-bit entries.
 //
 // The answer. The best total is g * P for the largest P <= top that is
 // reachable with a * P - E_n(P) <= capacity: a set X with P(X) = P and
@@ -37,6 +39,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -45,7 +48,38 @@
 
 namespace {
 
-constexpr std::int64_t reachable_base = std::int64_t{1} << 30;
+// The base B of entries of a type (the argument above).
+template <typename entry>
+constexpr std::int64_t reachable_base =
+    std::int64_t{1} << (sizeof(entry) < 4 ? 8 * sizeof(entry) - 1 : 30);
+
+// The narrowest entries whose base is above `gaps`, the sum of the gaps.
+std::size_t entry_bytes_for(std::int64_t gaps) {
+    if (gaps < reachable_base<std::uint8_t>) {
+        return 1;
+    }
+    return gaps < reachable_base<std::uint16_t> ? 2 : 4;
+}
+
+// Sweeps the planned items over a new row of `entry` and reads the answer
+// off it, as totals_row_best_total.
+template <typename entry>
+std::int64_t sweep_and_read(sweep_isa isa, sweep_schedule schedule,
+                            const prepared_instance& prepared, const totals_row_plan& plan,
+                            std::span<const item_sweep> items, std::int64_t lo,
+                            std::int64_t known) {
+    constexpr std::int64_t base = reachable_base<entry>;
+    zeroed_array<entry> row(static_cast<std::size_t>(plan.top) + 1);
+    row[0] = static_cast<entry>(base);
+    planned_sweep(isa, schedule, std::span<entry>(row), items);
+    for (std::int64_t total = plan.top; total >= lo; --total) {
+        const std::int64_t kept = row[static_cast<std::size_t>(total)];
+        if (kept >= base && plan.slope * total - (kept - base) <= prepared.capacity) {
+            return total * plan.unit;
+        }
+    }
+    return known;
+}
 
 }  // namespace
 
@@ -70,7 +104,7 @@ std::optional<totals_row_plan> plan_totals_row(const prepared_instance& prepared
         const std::int64_t p = prepared.values[i] / unit;
         units += p;
         gaps += slope * p - prepared.weights[i];
-        if (gaps >= reachable_base) {
+        if (gaps >= reachable_base<std::int32_t>) {
             return std::nullopt;
         }
     }
@@ -79,7 +113,8 @@ std::optional<totals_row_plan> plan_totals_row(const prepared_instance& prepared
         return std::nullopt;
     }
     return totals_row_plan{unit, slope, top,
-                           static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(top + 1)};
+                           static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(top + 1),
+                           entry_bytes_for(gaps)};
 }
 
 std::int64_t totals_row_best_total(sweep_isa isa, sweep_schedule schedule,
@@ -114,15 +149,12 @@ std::int64_t totals_row_best_total(sweep_isa isa, sweep_schedule schedule,
                          static_cast<std::size_t>(p), gap, static_cast<std::size_t>(high),
                          static_cast<std::size_t>(high), 0});
     }
-    zeroed_array<std::int32_t> row(static_cast<std::size_t>(plan.top) + 1);
-    row[0] = static_cast<std::int32_t>(reachable_base);
-    planned_sweep(isa, schedule, std::span<std::int32_t>(row), items);
-    for (std::int64_t total = plan.top; total >= lo; --total) {
-        const std::int64_t kept = row[static_cast<std::size_t>(total)];
-        if (kept >= reachable_base &&
-            plan.slope * total - (kept - reachable_base) <= prepared.capacity) {
-            return total * plan.unit;
-        }
+    switch (plan.entry_bytes) {
+        case 1:
+            return sweep_and_read<std::uint8_t>(isa, schedule, prepared, plan, items, lo, known);
+        case 2:
+            return sweep_and_read<std::uint16_t>(isa, schedule, prepared, plan, items, lo, known);
+        default:
+            return sweep_and_read<std::int32_t>(isa, schedule, prepared, plan, items, lo, known);
     }
-    return known;
 }

@@ -10,9 +10,14 @@
 // the sum of its gaps. So the least weight that reaches P is a * P less
 // the largest sum of gaps among the sets that total P, R(P), which the
 // row keeps: small numbers (at most 2 an item under the profit ceiling)
-// in 32-bit entries, whatever the capacity.
+// in entries of 1, 2 or 4 bytes, the narrowest that hold the sum of the
+// gaps, whatever the capacity: under the profit ceiling, bytes up to 63
+// items and 16-bit entries up to 16,383, a quarter and a half of the
+// memory of 32-bit entries, swept in vectors of four and two times the
+// lanes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -27,6 +32,10 @@ struct totals_row_plan {
     std::int64_t top;
     // Updates of the row as planned, before its ranges are trimmed.
     std::uint64_t updates;
+    // 1, 2 or 4: the narrowest entries that hold the row (the argument is
+    // in totals_row.cpp). Any wider width holds it too: tests widen it to
+    // run every width on the same items.
+    std::size_t entry_bytes;
 };
 
 // The plan, where the row over totals has at most half of `full_entries`,

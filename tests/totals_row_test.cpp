@@ -31,10 +31,12 @@ TEST(totals_row, holds_to_the_plain_sweep_on_every_class_from_any_known_total) {
             const instance in = class_instance(random, k, n, pick(random, 0, 1) == 0 ? 100 : 3000);
             item_storage storage;
             const prepared_instance prepared = prepare(in.capacity, in.values, in.weights, storage);
-            const std::optional<totals_row_plan> plan = plan_totals_row(prepared, any_width);
+            std::optional<totals_row_plan> plan = plan_totals_row(prepared, any_width);
             if (!plan) {
                 continue;
             }
+            // Its own entries, and any wider ones.
+            plan->entry_bytes = std::max(plan->entry_bytes, std::size_t{1} << pick(random, 0, 2));
             const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
             const std::int64_t answer = expected - prepared.zero_weight_total;
             // Nothing known, the answer itself, and just below it (totals
@@ -64,21 +66,34 @@ struct plan_case {
     std::int64_t unit;  // 0: no plan
     std::int64_t slope;
     std::int64_t top;
+    std::size_t entry_bytes;
 };
 
 TEST(totals_row, is_planned_only_where_it_is_the_narrower_row) {
     const plan_case cases[] = {
         // Profit ceiling, v = 3 ceil(w / 3): gaps of 0 to 2, a third of
         // the entries. top = (capacity + gaps) / 3 = (20 + 5) / 3.
-        {"profit_ceiling", {20, {9, 6, 12, 3}, {7, 6, 10, 2}}, 3, 3, 8},
+        {"profit_ceiling", {20, {9, 6, 12, 3}, {7, 6, 10, 2}}, 3, 3, 8, 1},
+        // The widths at their edges, where the answer needs the largest
+        // sum of gaps: a weight of 64 sets the slope to 64, the items of
+        // weight 1 have gaps of 63 and, with a third of weight 63, the
+        // gaps add up to 127, the most bytes hold. The answer, 3, is the
+        // three light items, of gaps 127 in all.
+        {"gaps_of_127", {128, {1, 1, 1, 1}, {64, 1, 1, 63}}, 1, 64, 3, 1},
+        // Gaps of 64 and 64: 128 takes 16-bit entries. The answer, 2, is
+        // the two light items alone (the heavy one with either is 66).
+        {"gaps_of_128", {65, {1, 1, 1}, {65, 1, 1}}, 1, 65, 2, 2},
+        // The same at the edge of 16-bit entries: 2 * 16384 = 32768.
+        {"gaps_of_32767", {16384, {1, 1, 1, 1}, {16384, 1, 1, 16383}}, 1, 16384, 2, 2},
+        {"gaps_of_32768", {16385, {1, 1, 1}, {16385, 1, 1}}, 1, 16385, 2, 4},
         // Values above their weights at a unit of 1: the slope is 1 and
         // the row as wide as the capacity and more.
-        {"values_above_weights", {20, {9, 7, 13}, {7, 6, 10}}, 0, 0, 0},
+        {"values_above_weights", {20, {9, 7, 13}, {7, 6, 10}}, 0, 0, 0, 0},
         // An item of one unit and a weight of 2^30 makes every other
         // item's gap beyond 2^30.
-        {"gaps_too_large", {1 << 30, {1, 1000}, {1 << 30, 5}}, 0, 0, 0},
+        {"gaps_too_large", {1 << 30, {1, 1000}, {1 << 30, 5}}, 0, 0, 0, 0},
         // Every item fits: no row at all.
-        {"all_fit", {100, {30, 60}, {10, 20}}, 0, 0, 0},
+        {"all_fit", {100, {30, 60}, {10, 20}}, 0, 0, 0, 0},
     };
     for (const plan_case& c : cases) {
         item_storage storage;
@@ -94,9 +109,12 @@ TEST(totals_row, is_planned_only_where_it_is_the_narrower_row) {
         EXPECT_EQ(plan->unit, c.unit) << c.name;
         EXPECT_EQ(plan->slope, c.slope) << c.name;
         EXPECT_EQ(plan->top, c.top) << c.name;
-        EXPECT_EQ(totals_row_best_total(chosen_isa(), sweep_schedule::chosen, prepared, *plan, 0),
-                  plain_sweep(c.in.capacity, c.in.values, c.in.weights))
-            << c.name;
+        EXPECT_EQ(plan->entry_bytes, c.entry_bytes) << c.name;
+        for (const sweep_isa isa : supported_isas()) {
+            EXPECT_EQ(totals_row_best_total(isa, sweep_schedule::chosen, prepared, *plan, 0),
+                      plain_sweep(c.in.capacity, c.in.values, c.in.weights))
+                << c.name << ", " << isa_name(isa);
+        }
         // Not where the row it would stand in for is narrower still.
         EXPECT_FALSE(plan_totals_row(prepared, static_cast<std::uint64_t>(2 * c.top + 1)))
             << c.name;

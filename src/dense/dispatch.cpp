@@ -48,13 +48,41 @@ template <typename entry>
 }
 #endif
 
+#if defined(__x86_64__)
+// Entries of 1 and 2 bytes in 64-byte vectors need AVX-512BW (vpmaxub,
+// vpaddw and the like); AVX-512F alone would split every vector in two.
+template <typename entry>
+[[gnu::target("avx512f,avx512bw")]] void planned_avx512bw(sweep_schedule schedule,
+                                                          std::span<entry> best,
+                                                          std::span<const item_sweep> items) {
+    sweep_planned<entry, 64, 2>(schedule, best, items);
+}
+
+bool avx512bw_supported() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512bw") != 0;
+    }();
+    return supported;
+}
+#endif
+
 template <typename entry>
 void dispatch_planned(sweep_isa isa, sweep_schedule schedule, std::span<entry> best,
                       std::span<const item_sweep> items) {
     switch (isa) {
 #if defined(__x86_64__)
         case sweep_isa::avx512:
-            planned_avx512(schedule, best, items);
+            if constexpr (sizeof(entry) < 4) {
+                // Every AVX-512 machine has AVX2 for the narrow entries.
+                if (avx512bw_supported()) {
+                    planned_avx512bw(schedule, best, items);
+                } else {
+                    planned_avx2(schedule, best, items);
+                }
+            } else {
+                planned_avx512(schedule, best, items);
+            }
             return;
         case sweep_isa::avx2:
             planned_avx2(schedule, best, items);
@@ -238,6 +266,16 @@ void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int32_
 }
 
 void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int64_t> best,
+                   std::span<const item_sweep> items) {
+    dispatch_planned(isa, schedule, best, items);
+}
+
+void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::uint16_t> best,
+                   std::span<const item_sweep> items) {
+    dispatch_planned(isa, schedule, best, items);
+}
+
+void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::uint8_t> best,
                    std::span<const item_sweep> items) {
     dispatch_planned(isa, schedule, best, items);
 }

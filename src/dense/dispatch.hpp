@@ -82,8 +82,13 @@ std::int64_t largest_entry(sweep_isa isa, std::span<const std::int64_t> entries)
 // the kernel over each item's range after its fill, one item after the
 // other. Each item's range must lie in the row, at or above its weight,
 // and its fill must hold only entries that no earlier item writes. The
-// entries must hold every candidate, as above.
+// entries must hold every candidate, as above: the unsigned rows of 1 and
+// 2 bytes are for candidates that never pass their largest entry.
 void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int32_t> best,
                    std::span<const item_sweep> items);
 void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::int64_t> best,
+                   std::span<const item_sweep> items);
+void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::uint16_t> best,
+                   std::span<const item_sweep> items);
+void planned_sweep(sweep_isa isa, sweep_schedule schedule, std::span<std::uint8_t> best,
                    std::span<const item_sweep> items);

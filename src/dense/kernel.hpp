@@ -150,7 +150,9 @@ template <typename entry, std::size_t bytes, std::size_t unroll>
         }
         const vector add = vector{} + value;
 #if defined(__x86_64__)
-        if constexpr (bytes == 64) {
+        // valignd and valignq move whole 4- and 8-byte lanes: entries of 1
+        // and 2 bytes take the unaligned loads below.
+        if constexpr (bytes == 64 && sizeof(entry) >= 4) {
             constexpr std::size_t lanes = bytes / sizeof(entry);
             high = sweep_aligned_for_shift<entry, unroll>(best, low, high, weight, add,
                                                           std::make_index_sequence<lanes - 1>{});
