@@ -12,6 +12,7 @@
 
 #include "best_total.hpp"
 #include "copies.hpp"
+#include "heaviest_first.hpp"
 #include "heavy.hpp"
 #include "plain_sweep.hpp"
 #include "rays.hpp"
@@ -180,6 +181,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       << ", the plain sweep " << expected << ", capacity " << capacity << ", "
                       << values.size() << " items\n";
             std::abort();
+        }
+        // The steps heaviest first, from nothing known or from a total the
+        // budget picks below the answer, within limits the budget sets:
+        // the answer exactly, or a floor no higher than it.
+        {
+            const std::int64_t answer = expected - prepared.zero_weight_total;
+            const std::int64_t known =
+                budget_bits % 2 == 0
+                    ? 0
+                    : std::max<std::int64_t>(answer - static_cast<std::int64_t>(budget % 7), 0);
+            const heaviest_first_outcome heaviest = heaviest_first_best_total(
+                prepared, known,
+                {budget_bits % 3 == 0 ? std::numeric_limits<std::uint64_t>::max() : budget,
+                 budget_bits % 4 == 0 ? std::numeric_limits<std::size_t>::max() : budget + 1});
+            if (heaviest.known > answer || (heaviest.total && *heaviest.total != answer)) {
+                std::cerr << "heaviest first: " << heaviest.known << ", the plain sweep "
+                          << expected << ", capacity " << capacity << ", " << values.size()
+                          << " items\n";
+                std::abort();
+            }
         }
         // The row over totals up to 4 times as wide as the capacity (the
         // program takes it only where it has half the entries or fewer),

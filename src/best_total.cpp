@@ -14,6 +14,7 @@
 
 #include "bits/bits.hpp"
 #include "copies.hpp"
+#include "heaviest_first.hpp"
 #include "heavy.hpp"
 #include "pace.hpp"
 #include "rays.hpp"
@@ -442,6 +443,41 @@ std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t
 // will not grant them is no reason to refuse: the steps may need less.
 constexpr std::int64_t shaped_share = 16;
 
+// The steps heaviest first (heaviest_first.hpp), where the steps would run:
+// they answer groups of heavy items of near-equal weight among light ones
+// in milliseconds where the steps around the break item give up, and give
+// up themselves on most other instances. So the steps go first, within a
+// sixteenth of their share of the time and work (enough for most of the
+// instances they answer at all), and only where they give up do the steps
+// heaviest first have half of that share, from the best total the
+// steps found. What both spend comes out of the steps' share, and their
+// rows hold no more than the full row's memory.
+constexpr std::int64_t first_steps_part = 16;
+constexpr std::int64_t heaviest_first_part = 2;
+
+std::optional<std::int64_t> heaviest_first_total(const row_choice& choice,
+                                                 const prepared_instance& prepared) {
+    if (choice.keeping != row_keeping::steps || choice.full_work <= 0) {
+        return std::nullopt;
+    }
+    const std::int64_t share = steps_nanoseconds(choice);
+    steps_limits first = choice.limits;
+    first.nanoseconds = share / first_steps_part;
+    first.work = choice.limits.work / static_cast<std::size_t>(first_steps_part);
+    const steps_outcome tried =
+        steps_best_total(prepared.capacity, prepared.values, prepared.weights, first);
+    if (tried.solved) {
+        return tried.total;
+    }
+    const std::uint64_t full_bytes =
+        dense_entries(prepared, choice.counting) * (choice.narrow_entries ? 4 : 8);
+    const heaviest_first_limits limits{
+        choice.limits.work / static_cast<std::size_t>(heaviest_first_part),
+        static_cast<std::size_t>(full_bytes / (4 * heaviest_first_step_bytes)),
+        share / heaviest_first_part};
+    return heaviest_first_best_total(prepared, tried.total, limits).total;
+}
+
 std::optional<std::int64_t> shaped_total(const row_choice& choice,
                                          const prepared_instance& prepared) {
     try {
@@ -450,6 +486,9 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
             return *total + prepared.zero_weight_total;
         }
         if (const std::optional<std::int64_t> total = rays_best_total(prepared, budget)) {
+            return *total + prepared.zero_weight_total;
+        }
+        if (const std::optional<std::int64_t> total = heaviest_first_total(choice, prepared)) {
             return *total + prepared.zero_weight_total;
         }
         if (std::optional<rounded_plan> plan = plan_rounded(prepared, budget)) {

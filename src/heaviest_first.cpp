@@ -1,0 +1,263 @@
+// The steps, heaviest item first.
+//
+// The row. Items are taken in order of weight, heaviest first. After the
+// first i items, the row is a list of steps (weight, total), each the
+// weight and total of some set of those items that fits, weights and
+// totals both strictly rising: the steps of the plain sweep's row over
+// those items, less the ones dropped below. Item i + 1, of weight w and
+// value v, makes each step (x, t) with x + w <= capacity a candidate
+// (x + w, t + v) beside the steps themselves; the two lists, each in
+// order of weight, are merged into the next row.
+//
+// What is dropped, and why the answer stays exact. `known` is always the
+// total of a set that fits (the caller's, the greedy solution's, or a
+// step's), so the answer is at least known. A candidate (x, t) is dropped
+// when
+//  - a candidate before it in the merge, of no more weight, has a total
+//    of at least t (it is dominated: whatever completes it completes that
+//    one, in no more weight, to no less), or
+//  - t + L(capacity - x) <= known, where L(r) is the floor of the linear
+//    relaxation, within r, of a superset of the items still to come (the
+//    items from the last rebuilt bound on): no set of those items within
+//    r totals more, so no completion of it beats known.
+// A candidate dropped by the first rule after one dropped by the second is
+// dropped by the second too (its total is no more and its room no more),
+// so the first rule may compare with every candidate seen, kept or not.
+//
+// Claim: if some set that fits totals more than known, then after every
+// item a kept step (x, t) dominates the part of one such set S* among the
+// items taken so far, P: x <= w(P), t >= v(P). It holds at the start, (0,
+// 0). Through item i + 1: where S* leaves the item out, P is unchanged and
+// the step that dominated it is a candidate again; where S* holds it, that
+// step plus the item is a candidate, of weight at most w(P) + w <= w(S*) <=
+// capacity. That candidate, or one that dominates it, is kept by the first
+// rule, and by the second: it plus S*'s items still to come fits, and totals
+// at least v(S*) > known, so t + L(capacity - x) >= v(S*) > known. At the
+// end, no items are left, and a kept step totals at least v(S*).
+//
+// So the answer is the larger of known and the last step's total (the
+// largest of the row). Known rises as steps are formed: the largest total
+// of each row is a set that fits.
+//
+// The bound. L is read from the items sorted by value per unit of weight,
+// with running sums of weights and values, of the items from some index
+// on in the heaviest-first order: a superset of those still to come, so
+// its relaxation is at least theirs. It is rebuilt, in one pass over the
+// items, once the steps formed since the last rebuild outnumber the items
+// four times: its cost stays below the merges'. The steps of a row are in order of
+// weight, so the room falls along the row and the break item of the
+// relaxation is found by a pointer that only moves back.
+#include "heaviest_first.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "pace.hpp"
+
+namespace {
+
+struct item {
+    std::int32_t value;
+    std::int32_t weight;
+};
+
+bool more_efficient(item a, item b) {
+    return std::int64_t{a.value} * b.weight > std::int64_t{b.value} * a.weight;
+}
+
+// The linear relaxation of the items from `from` on (in the heaviest-first
+// order), in order of value per unit of weight: running sums over them.
+struct rest_bound {
+    std::vector<item> items;
+    std::vector<std::int64_t> weight_before;  // of items[0..k), k = 0..size
+    std::vector<std::int64_t> value_before;
+};
+
+void rebuild(rest_bound& bound, const std::vector<item>& by_rate,
+             const std::vector<std::size_t>& rank_of_rate, std::size_t from) {
+    bound.items.clear();
+    bound.weight_before.assign(1, 0);
+    bound.value_before.assign(1, 0);
+    for (std::size_t k = 0; k < by_rate.size(); ++k) {
+        if (rank_of_rate[k] >= from) {
+            bound.items.push_back(by_rate[k]);
+            bound.weight_before.push_back(bound.weight_before.back() + by_rate[k].weight);
+            bound.value_before.push_back(bound.value_before.back() + by_rate[k].value);
+        }
+    }
+    bound.items.push_back({0, 1});
+}
+
+// Whether a step of total `total` and room `room` may still beat `known`:
+// total + L(room) > known, L the floor of the relaxation. `k` is the pointer
+// into the running sums: on entry at least the break item of this room, on
+// return the break item (the most whole items that fit). Without a
+// division or a branch on the answer: with need = known - total - (the
+// whole items' values), floor(r * v / w) > need, for the room r left
+// beside the whole items and the break item (v, w), is r * v >= (need + 1)
+// * w; r < w makes it false for need >= v, so need is cut to v, and every
+// product stays below 2^62. Past the last item stands one of value 0 and
+// weight 1, whose term is 0.
+bool may_beat(const rest_bound& bound, std::int64_t room, std::int64_t total, std::int64_t known,
+              std::size_t& k) {
+    while (bound.weight_before[k] > room) {
+        --k;
+    }
+    const std::int64_t need = known - total - bound.value_before[k];
+    const item next = bound.items[k];
+    const std::int64_t left = room - bound.weight_before[k];
+    return (need < 0) |
+           (left * next.value >= (std::min<std::int64_t>(need, next.value) + 1) * next.weight);
+}
+
+// The greedy solution: every item, in order of value per unit of weight,
+// that still fits.
+std::int64_t greedy_total(const std::vector<item>& by_rate, std::int64_t capacity) {
+    std::int64_t room = capacity;
+    std::int64_t total = 0;
+    for (const item it : by_rate) {
+        if (it.weight <= room) {
+            room -= it.weight;
+            total += it.value;
+        }
+    }
+    return total;
+}
+
+// The bound is rebuilt once the steps formed since the last rebuild reach
+// this many times the items: a rebuild costs a few times a step's merge.
+constexpr std::uint64_t rebuild_every = 4;
+
+// Work between two reads of the clock.
+constexpr std::uint64_t clock_every = std::uint64_t{1} << 16;
+
+}  // namespace
+
+heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepared,
+                                                 std::int64_t known,
+                                                 const heaviest_first_limits& limits) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t n = prepared.values.size();
+    const std::int64_t capacity = prepared.capacity;
+    std::vector<item> items(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        items[i] = {prepared.values[i], prepared.weights[i]};
+    }
+    std::sort(items.begin(), items.end(), [](item a, item b) {
+        return a.weight != b.weight ? a.weight > b.weight : a.value > b.value;
+    });
+    // The items by rate, each with its place in the heaviest-first order.
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return more_efficient(items[a], items[b]);
+    });
+    std::vector<item> by_rate(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        by_rate[k] = items[order[k]];
+    }
+    known = std::max(known, greedy_total(by_rate, capacity));
+
+    heaviest_first_outcome outcome{std::nullopt, known, 0};
+    rest_bound bound;
+    std::uint64_t since_rebuild = 0;
+    std::uint64_t next_clock = clock_every;
+    // Two rows, each with room for the most candidates a merge forms; the
+    // row in use is [0, size).
+    std::vector<std::int32_t> weights{0};
+    std::vector<std::int64_t> totals{0};
+    std::vector<std::int32_t> next_weights;
+    std::vector<std::int64_t> next_totals;
+    std::size_t size = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 0 || since_rebuild >= rebuild_every * n) {
+            rebuild(bound, by_rate, order, i + 1);
+            since_rebuild = 0;
+        }
+        const std::int64_t w = items[i].weight;
+        const std::int64_t v = items[i].value;
+        // The steps that still fit with the item.
+        const auto fitting = static_cast<std::size_t>(
+            std::upper_bound(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(size),
+                             capacity - w) -
+            weights.begin());
+        // No merge starts that the work or the pace so far says would end
+        // beyond the limits: one merge of a long row can take a while.
+        const std::uint64_t formed = size + fitting;
+        if (outcome.work + formed > limits.work) {
+            return outcome;
+        }
+        if (limits.nanoseconds != std::numeric_limits<std::int64_t>::max() &&
+            outcome.work + formed >= next_clock) {
+            const std::int64_t spent = nanoseconds_since(start);
+            const double pace =
+                outcome.work == 0 ? 0.0
+                                  : static_cast<double>(spent) / static_cast<double>(outcome.work);
+            if (static_cast<double>(spent) + pace * static_cast<double>(formed) >
+                static_cast<double>(limits.nanoseconds)) {
+                return outcome;
+            }
+            next_clock = outcome.work + formed + clock_every;
+        }
+        if (next_weights.size() < size + fitting) {
+            next_weights.resize(2 * (size + fitting));
+            next_totals.resize(2 * (size + fitting));
+        }
+        // The candidates in order of weight, the steps themselves (a) and
+        // the steps with the item (b), the larger total first at equal
+        // weights: every candidate is written, and kept by moving past it.
+        const std::int32_t* const from_weights = weights.data();
+        const std::int64_t* const from_totals = totals.data();
+        std::int32_t* const to_weights = next_weights.data();
+        std::int64_t* const to_totals = next_totals.data();
+        std::size_t a = 0;
+        std::size_t b = 0;
+        std::size_t kept = 0;
+        std::int64_t best_seen = -1;
+        std::size_t k = bound.items.size() - 1;
+        const auto consider = [&](std::int64_t x, std::int64_t t) {
+            if (t <= best_seen) {
+                return;
+            }
+            best_seen = t;
+            to_weights[kept] = static_cast<std::int32_t>(x);
+            to_totals[kept] = t;
+            kept += static_cast<std::size_t>(may_beat(bound, capacity - x, t, known, k));
+        };
+        while (a < size && b < fitting) {
+            const std::int64_t xa = from_weights[a];
+            const std::int64_t ta = from_totals[a];
+            const std::int64_t xb = from_weights[b] + w;
+            const std::int64_t tb = from_totals[b] + v;
+            const bool take_a = xa < xb || (xa == xb && ta >= tb);
+            consider(take_a ? xa : xb, take_a ? ta : tb);
+            a += take_a ? 1 : 0;
+            b += take_a ? 0 : 1;
+        }
+        for (; a < size; ++a) {
+            consider(from_weights[a], from_totals[a]);
+        }
+        for (; b < fitting; ++b) {
+            consider(from_weights[b] + w, from_totals[b] + v);
+        }
+        outcome.work += formed;
+        since_rebuild += formed;
+        weights.swap(next_weights);
+        totals.swap(next_totals);
+        size = kept;
+        if (size == 0) {
+            break;
+        }
+        known = std::max(known, totals[size - 1]);
+        outcome.known = known;
+        if (size > limits.steps) {
+            return outcome;
+        }
+    }
+    outcome.total = known;
+    return outcome;
+}

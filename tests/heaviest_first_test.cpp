@@ -1,0 +1,122 @@
+// The steps heaviest first: held to the plain sweep on every class, from
+// every kind of known total, and within any limits, where they answer
+// exactly or give up with a floor no higher than the answer; and reached
+// where the program answers groups of heavy items among light ones.
+#include "heaviest_first.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "best_total.hpp"
+#include "class_instance.hpp"
+#include "plain_sweep.hpp"
+#include "random_instance.hpp"
+
+namespace {
+
+constexpr heaviest_first_limits no_limits{std::numeric_limits<std::uint64_t>::max(),
+                                          std::numeric_limits<std::size_t>::max()};
+
+TEST(heaviest_first, holds_to_the_plain_sweep_on_every_class_from_any_known_total) {
+    std::mt19937_64 random(4099);
+    for (kind k : every_kind) {
+        for (int round = 0; round < 60; ++round) {
+            const auto n = static_cast<std::size_t>(pick(random, 1, 40));
+            const instance in = class_instance(random, k, n, pick(random, 0, 1) == 0 ? 100 : 3000);
+            item_storage storage;
+            const prepared_instance prepared = prepare(in.capacity, in.values, in.weights, storage);
+            const std::int64_t expected = plain_sweep(in.capacity, in.values, in.weights);
+            const std::int64_t answer = expected - prepared.zero_weight_total;
+            // Nothing known, the answer itself, just below it, and any
+            // total in between.
+            for (const std::int64_t known :
+                 {std::int64_t{0}, answer, std::max<std::int64_t>(answer - 1, 0),
+                  pick(random, 0, answer)}) {
+                const heaviest_first_outcome outcome =
+                    heaviest_first_best_total(prepared, known, no_limits);
+                ASSERT_TRUE(outcome.total.has_value());
+                ASSERT_EQ(*outcome.total + prepared.zero_weight_total, expected)
+                    << kind_name(k) << ", round " << round << ", capacity " << in.capacity << ", "
+                    << n << " items, known " << known;
+                EXPECT_EQ(outcome.known, *outcome.total);
+            }
+        }
+    }
+}
+
+TEST(heaviest_first, answers_exactly_or_gives_up_with_a_floor_within_any_limits) {
+    std::mt19937_64 random(613);
+    int answered = 0;
+    int gave_up = 0;
+    for (int round = 0; round < 600; ++round) {
+        const kind k = every_kind[pick(random, 0, std::size(every_kind) - 1)];
+        const instance in = class_instance(random, k, static_cast<std::size_t>(pick(random, 2, 60)),
+                                           pick(random, 0, 1) == 0 ? 300 : 30000);
+        item_storage storage;
+        const prepared_instance prepared = prepare(in.capacity, in.values, in.weights, storage);
+        const std::int64_t answer =
+            plain_sweep(in.capacity, in.values, in.weights) - prepared.zero_weight_total;
+        const heaviest_first_limits limits{static_cast<std::uint64_t>(pick(random, 0, 5000)),
+                                           static_cast<std::size_t>(pick(random, 1, 400))};
+        const heaviest_first_outcome outcome = heaviest_first_best_total(prepared, 0, limits);
+        EXPECT_LE(outcome.known, answer) << kind_name(k) << ", round " << round;
+        if (outcome.total) {
+            EXPECT_EQ(*outcome.total, answer) << kind_name(k) << ", round " << round;
+            ++answered;
+        } else {
+            ++gave_up;
+        }
+    }
+    EXPECT_GT(answered, 50);
+    EXPECT_GT(gave_up, 50);
+}
+
+TEST(heaviest_first, holds_ties_and_items_that_all_fit) {
+    struct edge_case {
+        const char* name;
+        instance in;
+    };
+    const edge_case cases[] = {
+        // Copies of one item: equal weights and totals at every merge.
+        {"copies", {10, {5, 5, 5, 5, 5}, {3, 3, 3, 3, 3}}},
+        // Equal weights, different values, and an item that fills the
+        // capacity exactly.
+        {"equal_weights", {9, {4, 7, 2, 9, 3}, {3, 3, 3, 9, 1}}},
+        // The capacity exactly filled by the light items, not the heavy.
+        {"light_fill", {12, {10, 4, 4, 4}, {7, 4, 4, 4}}},
+        // Everything fits: the greedy solution is the answer at once.
+        {"all_fit", {100, {3, 4, 5}, {10, 20, 30}}},
+        // One item, too heavy to take with the other.
+        {"one_of_two", {5, {6, 5}, {5, 4}}},
+    };
+    for (const edge_case& c : cases) {
+        item_storage storage;
+        const prepared_instance prepared =
+            prepare(c.in.capacity, c.in.values, c.in.weights, storage);
+        const heaviest_first_outcome outcome = heaviest_first_best_total(prepared, 0, no_limits);
+        ASSERT_TRUE(outcome.total.has_value()) << c.name;
+        EXPECT_EQ(*outcome.total + prepared.zero_weight_total,
+                  plain_sweep(c.in.capacity, c.in.values, c.in.weights))
+            << c.name;
+    }
+}
+
+TEST(heaviest_first, answers_groups_in_the_programs_own_run) {
+    // Groups of heavy items near C/2^k among light ones, under capacities
+    // whose full row the steps would be tried on: the program's own run,
+    // whichever way answers, against the plain sweep.
+    std::mt19937_64 random(29);
+    for (int round = 0; round < 20; ++round) {
+        const instance in =
+            class_instance(random, kind::groups, static_cast<std::size_t>(pick(random, 40, 120)),
+                           pick(random, 10000, 40000));
+        EXPECT_EQ(best_total(in.capacity, in.values, in.weights),
+                  plain_sweep(in.capacity, in.values, in.weights))
+            << "round " << round;
+    }
+}
+
+}  // namespace
