@@ -356,7 +356,8 @@ std::optional<std::int64_t> last_steps(const row_choice& choice, const prepared_
 // The steps within their limits, and where they run out, the full row from
 // the start: each gives the plain sweep's answer, so which one finishes
 // makes no difference to it.
-std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepared) {
+std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepared,
+                        std::int64_t floor = 0) {
     switch (choice.keeping) {
         case row_keeping::none:
             return prepared.value_sum + prepared.zero_weight_total;
@@ -376,7 +377,7 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
             // released before the window goes on or the full row is made.
             const auto start = std::chrono::steady_clock::now();
             const std::int64_t time = limits.nanoseconds;
-            std::int64_t known = 0;
+            std::int64_t known = floor;
             std::unique_ptr<row_window> window;
             try {
                 if (choice.full_work > 0 && choice.full == row_keeping::dense &&
@@ -455,12 +456,11 @@ constexpr std::int64_t shaped_share = 16;
 constexpr std::int64_t first_steps_part = 16;
 constexpr std::int64_t heaviest_first_part = 2;
 
+// `share` is the steps' share of the time (no limit: the largest value);
+// `floor` becomes the best total found where both give up.
 std::optional<std::int64_t> heaviest_first_total(const row_choice& choice,
-                                                 const prepared_instance& prepared) {
-    if (choice.keeping != row_keeping::steps || choice.full_work <= 0) {
-        return std::nullopt;
-    }
-    const std::int64_t share = steps_nanoseconds(choice);
+                                                 const prepared_instance& prepared,
+                                                 std::int64_t share, std::int64_t& floor) {
     steps_limits first = choice.limits;
     first.nanoseconds = share / first_steps_part;
     first.work = choice.limits.work / static_cast<std::size_t>(first_steps_part);
@@ -475,11 +475,13 @@ std::optional<std::int64_t> heaviest_first_total(const row_choice& choice,
         choice.limits.work / static_cast<std::size_t>(heaviest_first_part),
         static_cast<std::size_t>(full_bytes / (4 * heaviest_first_step_bytes)),
         share / heaviest_first_part};
-    return heaviest_first_best_total(prepared, tried.total, limits).total;
+    const heaviest_first_outcome outcome = heaviest_first_best_total(prepared, tried.total, limits);
+    floor = std::max(floor, outcome.known);
+    return outcome.total;
 }
 
 std::optional<std::int64_t> shaped_total(const row_choice& choice,
-                                         const prepared_instance& prepared) {
+                                         const prepared_instance& prepared, std::int64_t& floor) {
     try {
         const std::int64_t budget = choice.full_updates / shaped_share;
         if (const std::optional<std::int64_t> total = heavy_best_total(prepared, budget)) {
@@ -488,8 +490,11 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
         if (const std::optional<std::int64_t> total = rays_best_total(prepared, budget)) {
             return *total + prepared.zero_weight_total;
         }
-        if (const std::optional<std::int64_t> total = heaviest_first_total(choice, prepared)) {
-            return *total + prepared.zero_weight_total;
+        if (choice.keeping == row_keeping::steps && choice.full_work > 0) {
+            if (const std::optional<std::int64_t> total =
+                    heaviest_first_total(choice, prepared, steps_nanoseconds(choice), floor)) {
+                return *total + prepared.zero_weight_total;
+            }
         }
         if (std::optional<rounded_plan> plan = plan_rounded(prepared, budget)) {
             const auto start = std::chrono::steady_clock::now();
@@ -518,7 +523,7 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
                 if (tried.solved) {
                     return tried.total + prepared.zero_weight_total;
                 }
-                plan->lower = std::max(plan->lower, tried.total);
+                plan->lower = std::max({plan->lower, tried.total, floor});
             }
             if (const std::optional<std::int64_t> total = rounded_best_total(*plan, rows)) {
                 return *total + prepared.zero_weight_total;
@@ -537,7 +542,11 @@ std::int64_t best_total(const prepared_instance& prepared) {
         return total_kept(choice, prepared);
     }
     const auto start = std::chrono::steady_clock::now();
-    if (const std::optional<std::int64_t> total = shaped_total(choice, prepared)) {
+    // The best total of a set found on the way (the prepared items' own,
+    // their zero-weight total left out): where every shaped way gives up,
+    // the ways after them look only above it.
+    std::int64_t floor = 0;
+    if (const std::optional<std::int64_t> total = shaped_total(choice, prepared, floor)) {
         return *total;
     }
     if (copies_worth_finding(prepared, choice.full_updates)) {
@@ -562,7 +571,7 @@ std::int64_t best_total(const prepared_instance& prepared) {
             return totals_row_total(prepared, *plan, 0);
         }
     }
-    return total_kept(after, prepared);
+    return total_kept(after, prepared, floor);
 }
 
 std::int64_t best_total(std::int32_t capacity, std::span<const std::int32_t> values,
@@ -581,6 +590,25 @@ std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
                                std::span<const std::int32_t> values,
                                std::span<const std::int32_t> weights) {
     return forced_total(row_keeping::steps, limits, capacity, values, weights);
+}
+
+std::int64_t best_total_heaviest_first_within(steps_limits limits, std::int32_t capacity,
+                                              std::span<const std::int32_t> values,
+                                              std::span<const std::int32_t> weights) {
+    item_storage storage;
+    const prepared_instance prepared = prepare(capacity, values, weights, storage);
+    row_choice choice = choose_row(prepared);
+    if (choice.full == row_keeping::none) {
+        return prepared.value_sum + prepared.zero_weight_total;
+    }
+    choice.keeping = row_keeping::steps;
+    choice.limits = limits;
+    std::int64_t floor = 0;
+    if (const std::optional<std::int64_t> total =
+            heaviest_first_total(choice, prepared, limits.nanoseconds, floor)) {
+        return *total + prepared.zero_weight_total;
+    }
+    return total_kept(choice, prepared, floor);
 }
 
 std::int64_t best_total_with(sweep_isa isa, sweep_schedule schedule, entry_width width,

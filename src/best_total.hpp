@@ -33,6 +33,15 @@ std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
                                std::span<const std::int32_t> values,
                                std::span<const std::int32_t> weights);
 
+// The same, where the steps give up within a sixteenth of `limits`, with
+// the steps heaviest first within half of them, from the best total the
+// steps found, as the program tries them before the steps' own run; where
+// they give up too, the steps, the window and the dense sweep go on from
+// the best total either found.
+std::int64_t best_total_heaviest_first_within(steps_limits limits, std::int32_t capacity,
+                                              std::span<const std::int32_t> values,
+                                              std::span<const std::int32_t> weights);
+
 // The same by the dense sweep, with a given version, which this machine
 // must support, schedule, entry width and counting of the row (a `left_out`
 // row only where the items do not all fit; otherwise `taken`).

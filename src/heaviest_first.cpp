@@ -36,17 +36,27 @@
 // end, no items are left, and a kept step totals at least v(S*).
 //
 // So the answer is the larger of known and the last step's total (the
-// largest of the row). Known rises as steps are formed: the largest total
-// of each row is a set that fits.
+// largest of the row). Keeping a candidate that could be dropped never
+// breaks the claim, which is why the second rule may test against an older
+// (lower) known and an older superset: the steps are tested against both
+// as they stand at each rebuild of the bound, and between rebuilds only the
+// new candidates (b) are tested, as every step carried over (a) passed the
+// same test already.
+//
+// Known rises as sets that fit are found: the largest total of each row,
+// and from time to time some steps completed greedily by the items still
+// to come, in order of value per unit of weight and heaviest first (the
+// latter fills the room closely where the weights come in a few sizes:
+// groups of 10, 1,000 items under 10^8 formed half the steps with them).
 //
 // The bound. L is read from the items sorted by value per unit of weight,
 // with running sums of weights and values, of the items from some index
 // on in the heaviest-first order: a superset of those still to come, so
 // its relaxation is at least theirs. It is rebuilt, in one pass over the
 // items, once the steps formed since the last rebuild outnumber the items
-// four times: its cost stays below the merges'. The steps of a row are in order of
-// weight, so the room falls along the row and the break item of the
-// relaxation is found by a pointer that only moves back.
+// four times: its cost stays below the merges'. The steps of a row are in
+// order of weight, so the room falls along the row and the break item of
+// the relaxation is found by a pointer that only moves back.
 #include "heaviest_first.hpp"
 
 #include <algorithm>
@@ -54,6 +64,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <span>
 #include <vector>
 
 #include "pace.hpp"
@@ -79,39 +90,146 @@ struct rest_bound {
 
 void rebuild(rest_bound& bound, const std::vector<item>& by_rate,
              const std::vector<std::size_t>& rank_of_rate, std::size_t from) {
-    bound.items.clear();
-    bound.weight_before.assign(1, 0);
-    bound.value_before.assign(1, 0);
-    for (std::size_t k = 0; k < by_rate.size(); ++k) {
-        if (rank_of_rate[k] >= from) {
-            bound.items.push_back(by_rate[k]);
-            bound.weight_before.push_back(bound.weight_before.back() + by_rate[k].weight);
-            bound.value_before.push_back(bound.value_before.back() + by_rate[k].value);
-        }
+    const std::size_t n = by_rate.size();
+    bound.items.resize(n + 1);
+    bound.weight_before.resize(n + 2);
+    bound.value_before.resize(n + 2);
+    std::size_t m = 0;
+    std::int64_t weight = 0;
+    std::int64_t value = 0;
+    bound.weight_before[0] = 0;
+    bound.value_before[0] = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        // Written whatever its place, and kept by moving past it.
+        const item it = by_rate[k];
+        const bool still_to_come = rank_of_rate[k] >= from;
+        bound.items[m] = it;
+        weight += still_to_come ? it.weight : 0;
+        value += still_to_come ? it.value : 0;
+        m += static_cast<std::size_t>(still_to_come);
+        bound.weight_before[m] = weight;
+        bound.value_before[m] = value;
     }
-    bound.items.push_back({0, 1});
+    bound.items[m] = {0, 1};
+    bound.items.resize(m + 1);
+    bound.weight_before.resize(m + 1);
+    bound.value_before.resize(m + 1);
 }
 
-// Whether a step of total `total` and room `room` may still beat `known`:
-// total + L(room) > known, L the floor of the relaxation. `k` is the pointer
-// into the running sums: on entry at least the break item of this room, on
-// return the break item (the most whole items that fit). Without a
-// division or a branch on the answer: with need = known - total - (the
-// whole items' values), floor(r * v / w) > need, for the room r left
-// beside the whole items and the break item (v, w), is r * v >= (need + 1)
-// * w; r < w makes it false for need >= v, so need is cut to v, and every
-// product stays below 2^62. Past the last item stands one of value 0 and
-// weight 1, whose term is 0.
-bool may_beat(const rest_bound& bound, std::int64_t room, std::int64_t total, std::int64_t known,
-              std::size_t& k) {
-    while (bound.weight_before[k] > room) {
-        --k;
+// A row of steps in order of weight, of which the first `fitting` still
+// fit beside the item.
+struct row_view {
+    const std::int32_t* weights;
+    const std::int64_t* totals;
+    std::size_t size;
+    std::size_t fitting;
+};
+
+struct row_out {
+    std::int32_t* weights;
+    std::int64_t* totals;
+};
+
+// Merges the steps (a) and the steps with the item of weight `w` and value
+// `v` (b) in order of weight, the larger total first at equal weights, into
+// `out`, keeping each candidate that no earlier one dominates and, where
+// tested (every b, and every a where `test_steps`), that may still beat
+// `known`; returns how many were kept. A kept candidate is written, and
+// kept by moving past it.
+//
+// The test, t + L(room) > known, without a division: with need = known -
+// t - (the values of the whole items of the relaxation), floor(r * v' /
+// w') > need, for the room r left beside the whole items and the break
+// item (v', w'), is r * v' >= (need + 1) * w'; r < w' makes it false for
+// need >= v', so need is cut to v', and every product stays below 2^62.
+// Past the last item stands one of value 0 and weight 1, whose term is 0.
+std::size_t merge(row_view in, row_out out, std::int64_t w, std::int64_t v, std::int64_t capacity,
+                  std::int64_t known, const rest_bound& bound, bool test_steps) {
+    const std::int64_t* const weight_before = bound.weight_before.data();
+    const std::int64_t* const value_before = bound.value_before.data();
+    const item* const rest = bound.items.data();
+    std::size_t k = bound.items.size() - 1;
+    std::size_t a = 0;
+    std::size_t b = 0;
+    std::size_t kept = 0;
+    std::int64_t best_seen = -1;
+    const auto consider = [&](std::int64_t x, std::int64_t t, bool test) {
+        if (t <= best_seen) {
+            return;
+        }
+        best_seen = t;
+        out.weights[kept] = static_cast<std::int32_t>(x);
+        out.totals[kept] = t;
+        if (!test) {
+            ++kept;
+            return;
+        }
+        // The room falls as x rises: the break item only moves back.
+        const std::int64_t room = capacity - x;
+        while (weight_before[k] > room) {
+            --k;
+        }
+        const std::int64_t need = known - t - value_before[k];
+        const item next = rest[k];
+        const std::int64_t left = room - weight_before[k];
+        const bool may =
+            (need < 0) |
+            (left * next.value >= (std::min<std::int64_t>(need, next.value) + 1) * next.weight);
+        kept += static_cast<std::size_t>(may);
+    };
+    while (a < in.size && b < in.fitting) {
+        const std::int64_t xa = in.weights[a];
+        const std::int64_t ta = in.totals[a];
+        const std::int64_t xb = in.weights[b] + w;
+        const std::int64_t tb = in.totals[b] + v;
+        if (xa < xb || (xa == xb && ta >= tb)) {
+            consider(xa, ta, test_steps);
+            ++a;
+        } else {
+            consider(xb, tb, true);
+            ++b;
+        }
     }
-    const std::int64_t need = known - total - bound.value_before[k];
-    const item next = bound.items[k];
-    const std::int64_t left = room - bound.weight_before[k];
-    return (need < 0) |
-           (left * next.value >= (std::min<std::int64_t>(need, next.value) + 1) * next.weight);
+    for (; a < in.size; ++a) {
+        consider(in.weights[a], in.totals[a], test_steps);
+    }
+    for (; b < in.fitting; ++b) {
+        consider(in.weights[b] + w, in.totals[b] + v, true);
+    }
+    return kept;
+}
+
+// Some steps of the row completed greedily by the items still to come, in
+// two orders: by value per unit of weight (`bound` holds exactly those
+// items, just rebuilt), and heaviest first (`rest`), which fills the room
+// closely where the weights come in a few sizes: the best total of those
+// sets, each of which fits. A few dozen steps spread along the row, the
+// last among them.
+constexpr std::size_t completed_steps = 32;
+
+std::int64_t completed(const rest_bound& bound, std::span<const item> rest,
+                       const std::int32_t* weights, const std::int64_t* totals, std::size_t size,
+                       std::int64_t capacity) {
+    const auto fill = [](auto begin, auto end, std::int64_t room, std::int64_t total) {
+        for (auto it = begin; it != end && room > 0; ++it) {
+            if (it->weight <= room) {
+                room -= it->weight;
+                total += it->value;
+            }
+        }
+        return total;
+    };
+    std::int64_t best = 0;
+    const std::size_t stride = std::max<std::size_t>(size / completed_steps, 1);
+    for (std::size_t s = size; s-- > 0;) {
+        if ((size - 1 - s) % stride != 0) {
+            continue;
+        }
+        const std::int64_t room = capacity - weights[s];
+        best = std::max({best, fill(bound.items.begin(), bound.items.end() - 1, room, totals[s]),
+                         fill(rest.begin(), rest.end(), room, totals[s])});
+    }
+    return best;
 }
 
 // The greedy solution: every item, in order of value per unit of weight,
@@ -173,10 +291,18 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
     std::vector<std::int32_t> next_weights;
     std::vector<std::int64_t> next_totals;
     std::size_t size = 1;
+    std::int64_t tested_against = known;
+    std::uint64_t since_completed = 0;
+    std::int64_t completed_weight = capacity + 1;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i == 0 || since_rebuild >= rebuild_every * n) {
+        // The bound and the known total the steps are tested against change
+        // only here: a step kept by the last merge passed the same test,
+        // and only the new candidates are tested until the next rebuild.
+        const bool rebuilt = i == 0 || since_rebuild >= rebuild_every * n;
+        if (rebuilt) {
             rebuild(bound, by_rate, order, i + 1);
             since_rebuild = 0;
+            tested_against = known;
         }
         const std::int64_t w = items[i].weight;
         const std::int64_t v = items[i].value;
@@ -210,40 +336,9 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
         // The candidates in order of weight, the steps themselves (a) and
         // the steps with the item (b), the larger total first at equal
         // weights: every candidate is written, and kept by moving past it.
-        const std::int32_t* const from_weights = weights.data();
-        const std::int64_t* const from_totals = totals.data();
-        std::int32_t* const to_weights = next_weights.data();
-        std::int64_t* const to_totals = next_totals.data();
-        std::size_t a = 0;
-        std::size_t b = 0;
-        std::size_t kept = 0;
-        std::int64_t best_seen = -1;
-        std::size_t k = bound.items.size() - 1;
-        const auto consider = [&](std::int64_t x, std::int64_t t) {
-            if (t <= best_seen) {
-                return;
-            }
-            best_seen = t;
-            to_weights[kept] = static_cast<std::int32_t>(x);
-            to_totals[kept] = t;
-            kept += static_cast<std::size_t>(may_beat(bound, capacity - x, t, known, k));
-        };
-        while (a < size && b < fitting) {
-            const std::int64_t xa = from_weights[a];
-            const std::int64_t ta = from_totals[a];
-            const std::int64_t xb = from_weights[b] + w;
-            const std::int64_t tb = from_totals[b] + v;
-            const bool take_a = xa < xb || (xa == xb && ta >= tb);
-            consider(take_a ? xa : xb, take_a ? ta : tb);
-            a += take_a ? 1 : 0;
-            b += take_a ? 0 : 1;
-        }
-        for (; a < size; ++a) {
-            consider(from_weights[a], from_totals[a]);
-        }
-        for (; b < fitting; ++b) {
-            consider(from_weights[b] + w, from_totals[b] + v);
-        }
+        const std::size_t kept = merge({weights.data(), totals.data(), size, fitting},
+                                       {next_weights.data(), next_totals.data()}, w, v, capacity,
+                                       tested_against, bound, rebuilt);
         outcome.work += formed;
         since_rebuild += formed;
         weights.swap(next_weights);
@@ -253,6 +348,16 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
             break;
         }
         known = std::max(known, totals[size - 1]);
+        // The completions cost a quarter of the merges at most, and come
+        // once more each time the weights halve (at most 31 times): the
+        // first sets of each size of item are the ones they complete well.
+        since_completed += formed;
+        if (rebuilt && (since_completed >= 4 * completed_steps * n || 2 * w <= completed_weight)) {
+            since_completed = 0;
+            completed_weight = w;
+            known = std::max(known, completed(bound, std::span<const item>(items).subspan(i + 1),
+                                              weights.data(), totals.data(), size, capacity));
+        }
         outcome.known = known;
         if (size > limits.steps) {
             return outcome;

@@ -14,6 +14,7 @@
 #include "class_instance.hpp"
 #include "plain_sweep.hpp"
 #include "random_instance.hpp"
+#include "steps/steps.hpp"
 
 namespace {
 
@@ -101,6 +102,26 @@ TEST(heaviest_first, holds_ties_and_items_that_all_fit) {
         EXPECT_EQ(*outcome.total + prepared.zero_weight_total,
                   plain_sweep(c.in.capacity, c.in.values, c.in.weights))
             << c.name;
+    }
+}
+
+TEST(heaviest_first, hands_over_from_its_best_total_at_any_budget) {
+    // The program's order where the steps would run: the steps' quick try,
+    // the steps heaviest first, then the steps, the window and the dense
+    // sweep from the best total the two found, at budgets from nothing to
+    // enough, so that each of them answers somewhere.
+    std::mt19937_64 random(8191);
+    for (int round = 0; round < 400; ++round) {
+        const kind k = every_kind[pick(random, 0, std::size(every_kind) - 1)];
+        const instance in = class_instance(random, k, static_cast<std::size_t>(pick(random, 2, 50)),
+                                           pick(random, 0, 1) == 0 ? 300 : 30000);
+        const steps_limits limits{
+            static_cast<std::size_t>(pick(random, 0, 1) == 0 ? pick(random, 0, 64)
+                                                             : pick(random, 0, 20000)),
+            static_cast<std::size_t>(pick(random, 1, 4096))};
+        EXPECT_EQ(best_total_heaviest_first_within(limits, in.capacity, in.values, in.weights),
+                  plain_sweep(in.capacity, in.values, in.weights))
+            << kind_name(k) << ", round " << round;
     }
 }
 
