@@ -444,23 +444,53 @@ std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t
 // will not grant them is no reason to refuse: the steps may need less.
 constexpr std::int64_t shaped_share = 16;
 
-// The steps heaviest first (heaviest_first.hpp), where the steps would run:
-// they answer groups of heavy items of near-equal weight among light ones
-// in milliseconds where the steps around the break item give up, and give
-// up themselves on most other instances. So the steps go first, within a
-// sixteenth of their share of the time and work (enough for most of the
-// instances they answer at all), and only where they give up do the steps
-// heaviest first have half of that share, from the best total the
-// steps found. What both spend comes out of the steps' share, and their
-// rows hold no more than the full row's memory.
-constexpr std::int64_t first_steps_part = 16;
+// The steps heaviest first (heaviest_first.hpp), where the steps would run
+// and an item weighs an eighth of the capacity or more (groups have items
+// of half of it): they answer groups of heavy items of near-equal weight
+// among light ones in milliseconds where the steps around the break item
+// give up, and give up themselves on most other instances. So they take
+// turns with the other ways, each try from the start: the steps heaviest
+// first within a sixteenth of the steps' share of the time and work
+// (which answers the groups that need the least: groups of 5, 1,000 items
+// under 10^8, in 10 ms); the rounded rows, where planned (groups of 10,
+// 200 items under 10^8, in a tenth of a second, where the steps heaviest
+// first need as much again); the steps within an eighth (most of the
+// instances they answer at all take far less); then, where all gave up,
+// the steps heaviest first within half of that share, from the best total
+// found. What they spend comes out of the steps' share, and their rows
+// hold no more than the full row's memory. Without a heavy item the steps
+// have their share at once, as the turns cost instances they answer in a
+// millisecond or two (profit ceiling, circle and multiple strongly
+// correlated, 200 items of up to 10^4) a third more.
+constexpr std::int64_t heaviest_first_room = 8;
+constexpr std::int64_t first_heaviest_part = 16;
+constexpr std::int64_t first_steps_part = 8;
 constexpr std::int64_t heaviest_first_part = 2;
 
-// `share` is the steps' share of the time (no limit: the largest value);
-// `floor` becomes the best total found where both give up.
-std::optional<std::int64_t> heaviest_first_total(const row_choice& choice,
-                                                 const prepared_instance& prepared,
-                                                 std::int64_t share, std::int64_t& floor) {
+// One try of the steps heaviest first within `part` of the steps' share
+// (`share`, the largest value for no limit) and of their work, from `known`:
+// the answer, or nothing with `floor` raised to the best total found.
+std::optional<std::int64_t> heaviest_first_try(const row_choice& choice,
+                                               const prepared_instance& prepared,
+                                               std::int64_t share, std::int64_t part,
+                                               std::int64_t known, std::int64_t& floor) {
+    // A merge forms at most twice the steps of a row, into arrays that
+    // grow by doubling, two of them: at most 8 steps' bytes a step.
+    const std::uint64_t full_bytes =
+        dense_entries(prepared, choice.counting) * (choice.narrow_entries ? 4 : 8);
+    const heaviest_first_limits limits{
+        choice.limits.work / static_cast<std::size_t>(part),
+        static_cast<std::size_t>(full_bytes / (8 * heaviest_first_step_bytes)), share / part};
+    const heaviest_first_outcome outcome = heaviest_first_best_total(prepared, known, limits);
+    floor = std::max(floor, outcome.known);
+    return outcome.total;
+}
+
+// The later turns: the steps, then, where they give up, the steps heaviest
+// first from the best total they found.
+std::optional<std::int64_t> steps_then_heaviest_first(const row_choice& choice,
+                                                      const prepared_instance& prepared,
+                                                      std::int64_t share, std::int64_t& floor) {
     steps_limits first = choice.limits;
     first.nanoseconds = share / first_steps_part;
     first.work = choice.limits.work / static_cast<std::size_t>(first_steps_part);
@@ -469,15 +499,48 @@ std::optional<std::int64_t> heaviest_first_total(const row_choice& choice,
     if (tried.solved) {
         return tried.total;
     }
-    const std::uint64_t full_bytes =
-        dense_entries(prepared, choice.counting) * (choice.narrow_entries ? 4 : 8);
-    const heaviest_first_limits limits{
-        choice.limits.work / static_cast<std::size_t>(heaviest_first_part),
-        static_cast<std::size_t>(full_bytes / (4 * heaviest_first_step_bytes)),
-        share / heaviest_first_part};
-    const heaviest_first_outcome outcome = heaviest_first_best_total(prepared, tried.total, limits);
-    floor = std::max(floor, outcome.known);
-    return outcome.total;
+    floor = std::max(floor, tried.total);
+    return heaviest_first_try(choice, prepared, share, heaviest_first_part, floor, floor);
+}
+
+// The rounded rows (rounded.hpp), where planned: the answer, or nothing.
+std::optional<std::int64_t> rounded_total(const row_choice& choice,
+                                          const prepared_instance& prepared, std::int64_t budget,
+                                          std::int64_t floor) {
+    std::optional<rounded_plan> plan = plan_rounded(prepared, budget);
+    if (!plan) {
+        return std::nullopt;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const rounded_rows rows = sweep_rounded_rows(*plan);
+    // A rounded bound no sharper than the linear one (the rounding lets
+    // whole items more fit) can drop no step that the steps' own bounds
+    // keep: nothing more is spent on it.
+    if (rows.bound(0, plan->capacity) >= plan->linear) {
+        return std::nullopt;
+    }
+    // The steps first, for as long as the rounded rows would take to sweep
+    // from memory, within what is left of their share: they answer most
+    // instances at once, and where they cannot, the best total they found
+    // is a floor. They hold no more than the full row's memory beside the
+    // rows.
+    steps_limits quick = choice.limits;
+    const double rows_time =
+        static_cast<double>(plan->row_updates) / dense_updates_per_nanosecond(chosen_isa(), false);
+    quick.nanoseconds = std::min(static_cast<std::int64_t>(rows_time * 3),
+                                 steps_nanoseconds(choice) - nanoseconds_since(start));
+    const std::uint64_t held = rows.bytes() / (3 * steps_bytes_per_step);
+    quick.steps = quick.steps > held ? quick.steps - static_cast<std::size_t>(held) : 0;
+    plan->lower = std::max(plan->lower, floor);
+    if (quick.nanoseconds > 0 && quick.steps > 0) {
+        const steps_outcome tried =
+            steps_best_total(prepared.capacity, prepared.values, prepared.weights, quick);
+        if (tried.solved) {
+            return tried.total;
+        }
+        plan->lower = std::max(plan->lower, tried.total);
+    }
+    return rounded_best_total(*plan, rows);
 }
 
 std::optional<std::int64_t> shaped_total(const row_choice& choice,
@@ -490,42 +553,23 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
         if (const std::optional<std::int64_t> total = rays_best_total(prepared, budget)) {
             return *total + prepared.zero_weight_total;
         }
-        if (choice.keeping == row_keeping::steps && choice.full_work > 0) {
+        const bool heaviest_first =
+            choice.keeping == row_keeping::steps && choice.full_work > 0 &&
+            prepared.heaviest_weight >= prepared.capacity / heaviest_first_room;
+        const std::int64_t share = heaviest_first ? steps_nanoseconds(choice) : 0;
+        if (heaviest_first) {
             if (const std::optional<std::int64_t> total =
-                    heaviest_first_total(choice, prepared, steps_nanoseconds(choice), floor)) {
+                    heaviest_first_try(choice, prepared, share, first_heaviest_part, 0, floor)) {
                 return *total + prepared.zero_weight_total;
             }
         }
-        if (std::optional<rounded_plan> plan = plan_rounded(prepared, budget)) {
-            const auto start = std::chrono::steady_clock::now();
-            const rounded_rows rows = sweep_rounded_rows(*plan);
-            // A rounded bound no sharper than the linear one (the rounding
-            // lets whole items more fit) can drop no step that the steps'
-            // own bounds keep: nothing more is spent on it.
-            if (rows.bound(0, plan->capacity) >= plan->linear) {
-                return std::nullopt;
-            }
-            // The steps first, for as long as the rounded rows would take
-            // to sweep from memory, within what is left of their share:
-            // they answer most instances at once, and where they cannot,
-            // the best total they found is a floor. They hold no more than
-            // the full row's memory beside the rows.
-            steps_limits quick = choice.limits;
-            const double rows_time = static_cast<double>(plan->row_updates) /
-                                     dense_updates_per_nanosecond(chosen_isa(), false);
-            quick.nanoseconds = std::min(static_cast<std::int64_t>(rows_time * 3),
-                                         steps_nanoseconds(choice) - nanoseconds_since(start));
-            const std::uint64_t held = rows.bytes() / (3 * steps_bytes_per_step);
-            quick.steps = quick.steps > held ? quick.steps - static_cast<std::size_t>(held) : 0;
-            if (quick.nanoseconds > 0 && quick.steps > 0) {
-                const steps_outcome tried =
-                    steps_best_total(prepared.capacity, prepared.values, prepared.weights, quick);
-                if (tried.solved) {
-                    return tried.total + prepared.zero_weight_total;
-                }
-                plan->lower = std::max({plan->lower, tried.total, floor});
-            }
-            if (const std::optional<std::int64_t> total = rounded_best_total(*plan, rows)) {
+        if (const std::optional<std::int64_t> total =
+                rounded_total(choice, prepared, budget, floor)) {
+            return *total + prepared.zero_weight_total;
+        }
+        if (heaviest_first) {
+            if (const std::optional<std::int64_t> total =
+                    steps_then_heaviest_first(choice, prepared, share, floor)) {
                 return *total + prepared.zero_weight_total;
             }
         }
@@ -604,8 +648,9 @@ std::int64_t best_total_heaviest_first_within(steps_limits limits, std::int32_t 
     choice.keeping = row_keeping::steps;
     choice.limits = limits;
     std::int64_t floor = 0;
-    if (const std::optional<std::int64_t> total =
-            heaviest_first_total(choice, prepared, limits.nanoseconds, floor)) {
+    if (std::optional<std::int64_t> total =
+            heaviest_first_try(choice, prepared, limits.nanoseconds, first_heaviest_part, 0, floor);
+        total || (total = steps_then_heaviest_first(choice, prepared, limits.nanoseconds, floor))) {
         return *total + prepared.zero_weight_total;
     }
     return total_kept(choice, prepared, floor);

@@ -323,15 +323,21 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
             const double pace =
                 outcome.work == 0 ? 0.0
                                   : static_cast<double>(spent) / static_cast<double>(outcome.work);
+            // Nor one where the row as it is, merged with every item still to
+            // come, would take four times the time left: rows that grow this
+            // long with many items ahead seldom shrink enough, and the time
+            // is the steps' own.
+            const double ahead = static_cast<double>(size) * static_cast<double>(n - i);
             if (static_cast<double>(spent) + pace * static_cast<double>(formed) >
-                static_cast<double>(limits.nanoseconds)) {
+                    static_cast<double>(limits.nanoseconds) ||
+                pace * ahead > static_cast<double>(limits.nanoseconds - spent)) {
                 return outcome;
             }
             next_clock = outcome.work + formed + clock_every;
         }
         if (next_weights.size() < size + fitting) {
-            next_weights.resize(2 * (size + fitting));
-            next_totals.resize(2 * (size + fitting));
+            next_weights.resize(size + fitting);
+            next_totals.resize(size + fitting);
         }
         // The candidates in order of weight, the steps themselves (a) and
         // the steps with the item (b), the larger total first at equal
