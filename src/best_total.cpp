@@ -417,25 +417,6 @@ std::int64_t total_kept(const row_choice& choice, const prepared_instance& prepa
 constexpr steps_limits no_limits{std::numeric_limits<std::size_t>::max(),
                                  std::numeric_limits<std::size_t>::max()};
 
-// The program's own entry width and full row, with the way of keeping the
-// row and the steps' limits forced. A forced dense row is the program's
-// own counting; a forced bits or steps way hands over to the program's
-// own full way, and where that is `none` (every item fits), to the dense
-// sweep.
-std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t capacity,
-                          std::span<const std::int32_t> values,
-                          std::span<const std::int32_t> weights) {
-    item_storage storage;
-    const prepared_instance prepared = prepare(capacity, values, weights, storage);
-    row_choice choice = choose_row(prepared);
-    if (choice.full == row_keeping::none) {
-        choice.full = row_keeping::dense;
-    }
-    choice.keeping = keeping;
-    choice.limits = limits;
-    return total_kept(choice, prepared);
-}
-
 // Ways that answer without the full row where the items have a shape they
 // serve (heavy.hpp, rays.hpp, rounded.hpp): each within a sixteenth of the
 // full row's updates. The first two start only where they are sure to
@@ -578,6 +559,35 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
     return std::nullopt;
 }
 
+// The program's own entry width and full row, with the way of keeping the
+// row and the steps' limits forced. A forced dense row is the program's
+// own counting; a forced bits or steps way hands over to the program's
+// own full way, and where that is `none` (every item fits), to the dense
+// sweep. With `heaviest_first_turns`, the steps heaviest first take their
+// turns with the steps first, as in the program's own run.
+std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t capacity,
+                          std::span<const std::int32_t> values,
+                          std::span<const std::int32_t> weights, bool heaviest_first_turns) {
+    item_storage storage;
+    const prepared_instance prepared = prepare(capacity, values, weights, storage);
+    row_choice choice = choose_row(prepared);
+    if (choice.full == row_keeping::none) {
+        choice.full = row_keeping::dense;
+    }
+    choice.keeping = keeping;
+    choice.limits = limits;
+    std::int64_t floor = 0;
+    if (heaviest_first_turns) {
+        if (std::optional<std::int64_t> total = heaviest_first_try(
+                choice, prepared, limits.nanoseconds, first_heaviest_part, 0, floor);
+            total ||
+            (total = steps_then_heaviest_first(choice, prepared, limits.nanoseconds, floor))) {
+            return *total + prepared.zero_weight_total;
+        }
+    }
+    return total_kept(choice, prepared, floor);
+}
+
 }  // namespace
 
 std::int64_t best_total(const prepared_instance& prepared) {
@@ -627,33 +637,19 @@ std::int64_t best_total(std::int32_t capacity, std::span<const std::int32_t> val
 std::int64_t best_total_kept(row_keeping keeping, std::int32_t capacity,
                              std::span<const std::int32_t> values,
                              std::span<const std::int32_t> weights) {
-    return forced_total(keeping, no_limits, capacity, values, weights);
+    return forced_total(keeping, no_limits, capacity, values, weights, false);
 }
 
 std::int64_t best_total_within(steps_limits limits, std::int32_t capacity,
                                std::span<const std::int32_t> values,
                                std::span<const std::int32_t> weights) {
-    return forced_total(row_keeping::steps, limits, capacity, values, weights);
+    return forced_total(row_keeping::steps, limits, capacity, values, weights, false);
 }
 
 std::int64_t best_total_heaviest_first_within(steps_limits limits, std::int32_t capacity,
                                               std::span<const std::int32_t> values,
                                               std::span<const std::int32_t> weights) {
-    item_storage storage;
-    const prepared_instance prepared = prepare(capacity, values, weights, storage);
-    row_choice choice = choose_row(prepared);
-    if (choice.full == row_keeping::none) {
-        return prepared.value_sum + prepared.zero_weight_total;
-    }
-    choice.keeping = row_keeping::steps;
-    choice.limits = limits;
-    std::int64_t floor = 0;
-    if (std::optional<std::int64_t> total =
-            heaviest_first_try(choice, prepared, limits.nanoseconds, first_heaviest_part, 0, floor);
-        total || (total = steps_then_heaviest_first(choice, prepared, limits.nanoseconds, floor))) {
-        return *total + prepared.zero_weight_total;
-    }
-    return total_kept(choice, prepared, floor);
+    return forced_total(row_keeping::steps, limits, capacity, values, weights, true);
 }
 
 std::int64_t best_total_with(sweep_isa isa, sweep_schedule schedule, entry_width width,

@@ -68,17 +68,11 @@
 #include <vector>
 
 #include "pace.hpp"
+#include "steps/item_order.hpp"
 
 namespace {
 
-struct item {
-    std::int32_t value;
-    std::int32_t weight;
-};
-
-bool more_efficient(item a, item b) {
-    return std::int64_t{a.value} * b.weight > std::int64_t{b.value} * a.weight;
-}
+using item = step_item;
 
 // The linear relaxation of the items from `from` on (in the heaviest-first
 // order), in order of value per unit of weight: running sums over them.
