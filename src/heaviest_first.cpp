@@ -193,6 +193,18 @@ std::size_t merge(row_view in, row_out out, std::int64_t w, std::int64_t v, std:
     return kept;
 }
 
+// `total` and every item of `items`, in their order, that still fits in
+// `room`: with the items by rate and nothing taken, the greedy solution.
+std::int64_t greedy_fill(std::span<const item> items, std::int64_t room, std::int64_t total) {
+    for (const item it : items) {
+        if (it.weight <= room) {
+            room -= it.weight;
+            total += it.value;
+        }
+    }
+    return total;
+}
+
 // Some steps of the row completed greedily by the items still to come, in
 // two orders: by value per unit of weight (`bound` holds exactly those
 // items, just rebuilt), and heaviest first (`rest`), which fills the room
@@ -204,15 +216,6 @@ constexpr std::size_t completed_steps = 32;
 std::int64_t completed(const rest_bound& bound, std::span<const item> rest,
                        const std::int32_t* weights, const std::int64_t* totals, std::size_t size,
                        std::int64_t capacity) {
-    const auto fill = [](auto begin, auto end, std::int64_t room, std::int64_t total) {
-        for (auto it = begin; it != end && room > 0; ++it) {
-            if (it->weight <= room) {
-                room -= it->weight;
-                total += it->value;
-            }
-        }
-        return total;
-    };
     std::int64_t best = 0;
     const std::size_t stride = std::max<std::size_t>(size / completed_steps, 1);
     for (std::size_t s = size; s-- > 0;) {
@@ -220,24 +223,11 @@ std::int64_t completed(const rest_bound& bound, std::span<const item> rest,
             continue;
         }
         const std::int64_t room = capacity - weights[s];
-        best = std::max({best, fill(bound.items.begin(), bound.items.end() - 1, room, totals[s]),
-                         fill(rest.begin(), rest.end(), room, totals[s])});
+        const std::span<const item> by_rate(bound.items.data(), bound.items.size() - 1);
+        best = std::max(
+            {best, greedy_fill(by_rate, room, totals[s]), greedy_fill(rest, room, totals[s])});
     }
     return best;
-}
-
-// The greedy solution: every item, in order of value per unit of weight,
-// that still fits.
-std::int64_t greedy_total(const std::vector<item>& by_rate, std::int64_t capacity) {
-    std::int64_t room = capacity;
-    std::int64_t total = 0;
-    for (const item it : by_rate) {
-        if (it.weight <= room) {
-            room -= it.weight;
-            total += it.value;
-        }
-    }
-    return total;
 }
 
 // The bound is rebuilt once the steps formed since the last rebuild reach
@@ -272,7 +262,7 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
     for (std::size_t k = 0; k < n; ++k) {
         by_rate[k] = items[order[k]];
     }
-    known = std::max(known, greedy_total(by_rate, capacity));
+    known = std::max(known, greedy_fill(by_rate, capacity, 0));
 
     heaviest_first_outcome outcome{std::nullopt, known, 0};
     rest_bound bound;
@@ -318,7 +308,7 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
                 outcome.work == 0 ? 0.0
                                   : static_cast<double>(spent) / static_cast<double>(outcome.work);
             // Nor one where the row as it is, merged with every item still to
-            // come, would take four times the time left: rows that grow this
+            // come, would take more than the time left: rows that grow this
             // long with many items ahead seldom shrink enough, and the time
             // is the steps' own.
             const double ahead = static_cast<double>(size) * static_cast<double>(n - i);
