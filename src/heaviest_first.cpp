@@ -19,7 +19,12 @@
 //  - t + L(capacity - x) <= known, where L(r) is the floor of the linear
 //    relaxation, within r, of a superset of the items still to come (the
 //    items from the last rebuilt bound on): no set of those items within
-//    r totals more, so no completion of it beats known.
+//    r totals more, so no completion of it beats known; or
+//  - t + R(capacity - x) <= known, where R(r) is the rounded rows' bound
+//    (rounded.hpp) for a superset of the items still to come, the items
+//    from the first of their run on: the most a set of those items totals
+//    whose weights, rounded down to a unit, fit r rounded down, which every
+//    set of them that fits r is, so again none within r totals more.
 // A candidate dropped by the first rule after one dropped by the second is
 // dropped by the second too (its total is no more and its room no more),
 // so the first rule may compare with every candidate seen, kept or not.
@@ -31,9 +36,10 @@
 // the step that dominated it is a candidate again; where S* holds it, that
 // step plus the item is a candidate, of weight at most w(P) + w <= w(S*) <=
 // capacity. That candidate, or one that dominates it, is kept by the first
-// rule, and by the second: it plus S*'s items still to come fits, and totals
-// at least v(S*) > known, so t + L(capacity - x) >= v(S*) > known. At the
-// end, no items are left, and a kept step totals at least v(S*).
+// rule, and by the others: it plus S*'s items still to come fits, and
+// totals at least v(S*) > known, so t + L(capacity - x) >= v(S*) > known,
+// and t + R(capacity - x) too. At the end, no items are left, and a kept
+// step totals at least v(S*).
 //
 // So the answer is the larger of known and the last step's total (the
 // largest of the row). Keeping a candidate that could be dropped never
@@ -57,6 +63,19 @@
 // four times: its cost stays below the merges'. The steps of a row are in
 // order of weight, so the room falls along the row and the break item of
 // the relaxation is found by a pointer that only moves back.
+//
+// The rounded bound. Where the heavy items come in groups of near-equal
+// weight, the relaxation fills any room with fractions of them, while whole
+// ones leave gaps of thousands: a set of heavy items whose room the lighter
+// ones can fill only with such a gap passes the linear test, and rows of
+// millions of steps form (groups of 10, 1,000 items under 10^8: 7.7e8
+// steps). The rounded rows see the gaps, in units as coarse as a thousandth
+// of a group's weight: there they drop seven steps in eight. They cost some
+// items * 2^17 updates of the dense sweep, which a run that forms a few
+// thousand steps would not recover: they are made at the first rebuild of
+// the linear bound after the steps formed reach a sixty-fourth of that (a
+// step formed takes as long as some fifty updates), and the steps are
+// tested against them from then on.
 #include "heaviest_first.hpp"
 
 #include <algorithm>
@@ -68,6 +87,7 @@
 #include <vector>
 
 #include "pace.hpp"
+#include "rounded.hpp"
 #include "steps/item_order.hpp"
 
 namespace {
@@ -128,8 +148,9 @@ struct row_out {
 // `v` (b) in order of weight, the larger total first at equal weights, into
 // `out`, keeping each candidate that no earlier one dominates and, where
 // tested (every b, and every a where `test_steps`), that may still beat
-// `known`; returns how many were kept. A kept candidate is written, and
-// kept by moving past it.
+// `known` by the linear bound and, where there are `rounded` rows, by
+// theirs for the items from `to_come` on; returns how many were kept. A kept
+// candidate is written, and kept by moving past it.
 //
 // The test, t + L(room) > known, without a division: with need = known -
 // t - (the values of the whole items of the relaxation), floor(r * v' /
@@ -138,7 +159,8 @@ struct row_out {
 // need >= v', so need is cut to v', and every product stays below 2^62.
 // Past the last item stands one of value 0 and weight 1, whose term is 0.
 std::size_t merge(row_view in, row_out out, std::int64_t w, std::int64_t v, std::int64_t capacity,
-                  std::int64_t known, const rest_bound& bound, bool test_steps) {
+                  std::int64_t known, const rest_bound& bound, bool test_steps,
+                  const rounded_rows* rounded, std::size_t to_come) {
     const std::int64_t* const weight_before = bound.weight_before.data();
     const std::int64_t* const value_before = bound.value_before.data();
     const item* const rest = bound.items.data();
@@ -166,9 +188,11 @@ std::size_t merge(row_view in, row_out out, std::int64_t w, std::int64_t v, std:
         const std::int64_t need = known - t - value_before[k];
         const item next = rest[k];
         const std::int64_t left = room - weight_before[k];
-        const bool may =
-            (need < 0) |
-            (left * next.value >= (std::min<std::int64_t>(need, next.value) + 1) * next.weight);
+        bool may = (need < 0) | (left * next.value >=
+                                 (std::min<std::int64_t>(need, next.value) + 1) * next.weight);
+        if (may && rounded != nullptr) {
+            may = t + rounded->bound(to_come, room) > known;
+        }
         kept += static_cast<std::size_t>(may);
     };
     while (a < in.size && b < in.fitting) {
@@ -237,6 +261,45 @@ constexpr std::uint64_t rebuild_every = 4;
 // Work between two reads of the clock.
 constexpr std::uint64_t clock_every = std::uint64_t{1} << 16;
 
+// The rounded rows: a unit of at least 2^7 and rows of at most 2^17
+// entries (1 MiB), in at most 16 runs of items, all of them within a
+// quarter of the memory the steps may have; made once the steps formed
+// reach a sixty-fourth of the rows' updates. Finer units drop no more steps
+// on groups under 10^8 (the gaps they see are a group's weight apart), and
+// cost more to sweep and to read.
+constexpr unsigned least_rounded_shift = 7;
+constexpr std::size_t most_rounded_entries = std::size_t{1} << 17;
+constexpr std::size_t most_rounded_segments = 16;
+constexpr std::uint64_t rounded_after = 64;
+
+unsigned rounded_shift(std::int64_t capacity) {
+    unsigned shift = least_rounded_shift;
+    while ((static_cast<std::uint64_t>(capacity) >> shift) + 1 > most_rounded_entries) {
+        ++shift;
+    }
+    return shift;
+}
+
+// The rounded rows for the items in heaviest-first order, or none where
+// even one run of them would take more than a quarter of the memory of
+// `steps` steps, as a merge holds them.
+std::optional<rounded_rows> rows_for(std::span<const item> items, std::int64_t capacity,
+                                     std::size_t steps) {
+    const unsigned shift = rounded_shift(capacity);
+    const std::uint64_t row_bytes =
+        ((static_cast<std::uint64_t>(capacity) >> shift) + 1) * sizeof(std::int64_t);
+    constexpr std::uint64_t step_bytes = 8 * heaviest_first_step_bytes;
+    const std::uint64_t memory = steps > std::numeric_limits<std::uint64_t>::max() / step_bytes
+                                     ? std::numeric_limits<std::uint64_t>::max()
+                                     : steps * step_bytes;
+    const std::uint64_t rows = memory / 4 / row_bytes;
+    if (rows < 2) {
+        return std::nullopt;
+    }
+    return make_rounded_rows(items, capacity, shift,
+                             std::min<std::uint64_t>(most_rounded_segments, rows - 1));
+}
+
 }  // namespace
 
 heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepared,
@@ -276,6 +339,12 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
     std::vector<std::int64_t> next_totals;
     std::size_t size = 1;
     std::int64_t tested_against = known;
+    // The rounded rows, once made, and the updates they cost.
+    std::optional<rounded_rows> rounded;
+    bool rounded_tried = false;
+    const std::uint64_t rounded_updates =
+        n * ((static_cast<std::uint64_t>(capacity) >> rounded_shift(capacity)) + 1);
+    std::size_t most_steps = limits.steps;
     std::uint64_t since_completed = 0;
     std::int64_t completed_weight = capacity + 1;
     for (std::size_t i = 0; i < n; ++i) {
@@ -287,6 +356,14 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
             rebuild(bound, by_rate, order, i + 1);
             since_rebuild = 0;
             tested_against = known;
+            if (!rounded_tried && outcome.work >= rounded_updates / rounded_after) {
+                rounded_tried = true;
+                rounded = rows_for(items, capacity, limits.steps);
+                if (rounded) {
+                    most_steps -= static_cast<std::size_t>(rounded->bytes() /
+                                                           (8 * heaviest_first_step_bytes));
+                }
+            }
         }
         const std::int64_t w = items[i].weight;
         const std::int64_t v = items[i].value;
@@ -308,13 +385,16 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
                 outcome.work == 0 ? 0.0
                                   : static_cast<double>(spent) / static_cast<double>(outcome.work);
             // Nor one where the row as it is, merged with every item still to
-            // come, would take more than the time left: rows that grow this
-            // long with many items ahead seldom shrink enough, and the time
-            // is the steps' own.
+            // come, would take more than the time left, where the caller
+            // has other ways to spend it on: rows that grow this long with
+            // many items ahead seldom shrink enough, though some do (groups
+            // of 10, 1,000 items under 10^8, take half of what the row as
+            // it is at their midpoint projects).
             const double ahead = static_cast<double>(size) * static_cast<double>(n - i);
             if (static_cast<double>(spent) + pace * static_cast<double>(formed) >
                     static_cast<double>(limits.nanoseconds) ||
-                pace * ahead > static_cast<double>(limits.nanoseconds - spent)) {
+                (limits.projected &&
+                 pace * ahead > static_cast<double>(limits.nanoseconds - spent))) {
                 return outcome;
             }
             next_clock = outcome.work + formed + clock_every;
@@ -326,9 +406,10 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
         // The candidates in order of weight, the steps themselves (a) and
         // the steps with the item (b), the larger total first at equal
         // weights: every candidate is written, and kept by moving past it.
-        const std::size_t kept = merge({weights.data(), totals.data(), size, fitting},
-                                       {next_weights.data(), next_totals.data()}, w, v, capacity,
-                                       tested_against, bound, rebuilt);
+        const std::size_t kept =
+            merge({weights.data(), totals.data(), size, fitting},
+                  {next_weights.data(), next_totals.data()}, w, v, capacity, tested_against, bound,
+                  rebuilt, rounded ? &*rounded : nullptr, i + 1);
         outcome.work += formed;
         since_rebuild += formed;
         weights.swap(next_weights);
@@ -349,7 +430,7 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
                                               weights.data(), totals.data(), size, capacity));
         }
         outcome.known = known;
-        if (size > limits.steps) {
+        if (size > most_steps) {
             return outcome;
         }
     }

@@ -18,11 +18,15 @@
 
 // How much the sweep may do before it gives up: `work` counts steps
 // formed, `steps` is the most steps one row may hold, `nanoseconds` the
-// time by the steady clock (its largest value: no limit).
+// time by the steady clock (its largest value: no limit). Where
+// `projected`, it gives up as soon as the pace so far says the row as it
+// is, merged with every item still to come, would take longer than the
+// time left: for a caller with other ways to spend that time on.
 struct heaviest_first_limits {
     std::uint64_t work;
     std::size_t steps;
     std::int64_t nanoseconds = std::numeric_limits<std::int64_t>::max();
+    bool projected = true;
 };
 
 // Memory of a step: its weight and its total.

@@ -263,6 +263,11 @@ std::optional<std::int64_t> rounded_best_total(sweep_isa isa, sweep_schedule sch
                      limits);
 }
 
+rounded_rows make_rounded_rows(std::span<const step_item> items, std::int64_t capacity,
+                               unsigned shift, std::size_t segments) {
+    return make_rows(chosen_isa(), sweep_schedule::chosen, items, capacity, shift, segments);
+}
+
 std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std::int64_t budget) {
     const std::int64_t capacity = prepared.capacity;
     const std::size_t n = prepared.values.size();
@@ -370,8 +375,7 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
 }
 
 rounded_rows sweep_rounded_rows(const rounded_plan& plan) {
-    return make_rows(chosen_isa(), sweep_schedule::chosen, plan.items, plan.capacity, plan.shift,
-                     plan.segments);
+    return make_rounded_rows(plan.items, plan.capacity, plan.shift, plan.segments);
 }
 
 std::optional<std::int64_t> rounded_best_total(const rounded_plan& plan, const rounded_rows& rows) {

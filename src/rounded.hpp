@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "dense/dispatch.hpp"
@@ -43,6 +44,14 @@ struct rounded_rows {
 
     [[nodiscard]] std::uint64_t bytes() const { return rows.size() * sizeof(std::int64_t); }
 };
+
+// The rounded rows of `items` in their order, weights counted in units of
+// 2^shift, one row for each of `segments` runs of items (from its first
+// item on) and one of no items: some items.size() * ((capacity >> shift) +
+// 1) updates of the dense sweep, with the ISA chosen for this CPU. Throws
+// std::bad_alloc as the rows' memory cannot be had.
+rounded_rows make_rounded_rows(std::span<const step_item> items, std::int64_t capacity,
+                               unsigned shift, std::size_t segments);
 
 struct rounded_limits {
     // The most entries of a rounded row: the unit is the least power of

@@ -48,6 +48,40 @@ TEST(heaviest_first, holds_to_the_plain_sweep_on_every_class_from_any_known_tota
     }
 }
 
+TEST(heaviest_first, rounded_bound_drops_only_what_cannot_win) {
+    // Groups of heavy items near C/2, C/4 and C/8 among light ones, every
+    // weight a whole number of the rows' least unit (2^7), so that the
+    // rounded rows lose nothing to the rounding and bound a run's items
+    // exactly: from just below the answer, a bound one too low, or one that
+    // misses an item still to come, loses the answer. Values near the
+    // weights leave the linear bound little to drop, so the rows do it.
+    std::mt19937_64 random(1741);
+    constexpr std::int64_t unit = 128;
+    for (int round = 0; round < 80; ++round) {
+        const std::int64_t units = pick(random, 40, 600);
+        instance in{static_cast<std::int32_t>(units * unit), {}, {}};
+        const auto n = static_cast<std::size_t>(pick(random, 8, 48));
+        for (std::size_t i = 0; i < n; ++i) {
+            const int group = static_cast<int>(i % 4);
+            const std::int64_t w =
+                (group == 0 ? pick(random, 1, 4) : (units >> group) + pick(random, 0, 3)) * unit;
+            in.weights.push_back(static_cast<std::int32_t>(w));
+            in.values.push_back(static_cast<std::int32_t>(w + pick(random, -60, 60)));
+        }
+        item_storage storage;
+        const prepared_instance prepared = prepare(in.capacity, in.values, in.weights, storage);
+        const std::int64_t answer =
+            plain_sweep(in.capacity, in.values, in.weights) - prepared.zero_weight_total;
+        for (const std::int64_t known : {std::int64_t{0}, std::max<std::int64_t>(answer - 1, 0)}) {
+            const heaviest_first_outcome outcome =
+                heaviest_first_best_total(prepared, known, no_limits);
+            ASSERT_TRUE(outcome.total.has_value());
+            EXPECT_EQ(*outcome.total, answer) << "round " << round << ", capacity " << in.capacity
+                                              << ", " << n << " items, known " << known;
+        }
+    }
+}
+
 TEST(heaviest_first, answers_exactly_or_gives_up_with_a_floor_within_any_limits) {
     std::mt19937_64 random(613);
     int answered = 0;
