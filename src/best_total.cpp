@@ -294,25 +294,35 @@ std::int64_t steps_nanoseconds(const row_choice& choice) {
 constexpr std::int64_t remeasured_nanoseconds = 250'000'000;
 constexpr std::uint64_t measured_bytes = std::uint64_t{64} << 20;
 
+// Whether the full row streams from memory, so that its pace is worth
+// measuring once a budget of at least remeasured_nanoseconds runs out.
+bool remeasured(const row_choice& choice, std::int64_t nanoseconds) {
+    return choice.full == row_keeping::dense && choice.full_streams && choice.full_work > 0 &&
+           nanoseconds >= remeasured_nanoseconds;
+}
+
+// The steps' share of the full row's time, at the pace from memory measured
+// on this machine.
+double streamed_share(const row_choice& choice, const prepared_instance& prepared) {
+    const std::uint64_t entry_bytes = choice.narrow_entries ? 4 : 8;
+    const std::uint64_t entries =
+        std::min(dense_entries(prepared, choice.counting), measured_bytes / entry_bytes);
+    const double pace = streamed_updates_per_nanosecond(chosen_isa(), choice.narrow_entries,
+                                                        static_cast<std::size_t>(entries));
+    return static_cast<double>(choice.full_work) / pace / static_cast<double>(steps_time_share);
+}
+
 // The limits of a second try of the steps, or none where it is not worth
 // one: the measured share is less than twice the first.
 std::optional<steps_limits> streamed_limits(const row_choice& choice,
                                             const prepared_instance& prepared,
                                             const steps_limits& limits,
                                             std::chrono::steady_clock::time_point start) {
-    if (choice.full != row_keeping::dense || !choice.full_streams || choice.full_work <= 0 ||
-        limits.nanoseconds < remeasured_nanoseconds) {
+    if (!remeasured(choice, limits.nanoseconds)) {
         return std::nullopt;
     }
-    const std::uint64_t entry_bytes = choice.narrow_entries ? 4 : 8;
-    const std::uint64_t entries =
-        std::min(dense_entries(prepared, choice.counting), measured_bytes / entry_bytes);
-    const double pace = streamed_updates_per_nanosecond(chosen_isa(), choice.narrow_entries,
-                                                        static_cast<std::size_t>(entries));
-    const std::int64_t spent = nanoseconds_since(start);
-    const double share =
-        static_cast<double>(choice.full_work) / pace / static_cast<double>(steps_time_share) -
-        static_cast<double>(spent);
+    const double measured = streamed_share(choice, prepared);
+    const double share = measured - static_cast<double>(nanoseconds_since(start));
     if (share < 2.0 * static_cast<double>(limits.nanoseconds)) {
         return std::nullopt;
     }
@@ -437,41 +447,63 @@ constexpr std::int64_t shaped_share = 16;
 // 200 items under 10^8, in a tenth of a second, where the steps heaviest
 // first need as much again); the steps within an eighth (most of the
 // instances they answer at all take far less); then, where all gave up,
-// the steps heaviest first within half of that share, from the best total
-// found. What they spend comes out of the steps' share, and their rows
-// hold no more than the full row's memory. Without a heavy item the steps
+// the steps heaviest first within what is left of that share, from the best
+// total found. Where the full row streams from memory, that share is taken
+// at the pace measured from memory first: on many machines it is far below
+// the estimate's (groups of 10, 1,000 items under 10^8, need nearly a
+// second, where the estimate gives the steps 0.7 s and the full row takes
+// 26). What they spend comes out of the steps' share, and their rows hold
+// no more than the full row's memory. Without a heavy item the steps
 // have their share at once, as the turns cost instances they answer in a
 // millisecond or two (profit ceiling, circle and multiple strongly
 // correlated, 200 items of up to 10^4) a third more.
 constexpr std::int64_t heaviest_first_room = 8;
 constexpr std::int64_t first_heaviest_part = 16;
 constexpr std::int64_t first_steps_part = 8;
-constexpr std::int64_t heaviest_first_part = 2;
 
-// One try of the steps heaviest first within `part` of the steps' share
-// (`share`, the largest value for no limit) and of their work, from `known`:
-// the answer, or nothing with `floor` raised to the best total found.
+// One try of the steps heaviest first within `nanoseconds` and `work`, from
+// `known`, giving up early where `projected` (heaviest_first.hpp): the
+// answer, or nothing with `floor` raised to the best total found.
 std::optional<std::int64_t> heaviest_first_try(const row_choice& choice,
                                                const prepared_instance& prepared,
-                                               std::int64_t share, std::int64_t part,
-                                               std::int64_t known, std::int64_t& floor) {
+                                               std::int64_t nanoseconds, std::uint64_t work,
+                                               bool projected, std::int64_t known,
+                                               std::int64_t& floor) {
     // A merge forms at most twice the steps of a row, into arrays that
     // grow by doubling, two of them: at most 8 steps' bytes a step.
     const std::uint64_t full_bytes =
         dense_entries(prepared, choice.counting) * (choice.narrow_entries ? 4 : 8);
     const heaviest_first_limits limits{
-        choice.limits.work / static_cast<std::size_t>(part),
-        static_cast<std::size_t>(full_bytes / (8 * heaviest_first_step_bytes)), share / part};
+        work, static_cast<std::size_t>(full_bytes / (8 * heaviest_first_step_bytes)), nanoseconds,
+        projected};
     const heaviest_first_outcome outcome = heaviest_first_best_total(prepared, known, limits);
     floor = std::max(floor, outcome.known);
     return outcome.total;
 }
 
+// The first turn of the steps heaviest first: a sixteenth of the steps'
+// share (`share`, the largest value for no limit) and of their work.
+std::optional<std::int64_t> first_heaviest_first(const row_choice& choice,
+                                                 const prepared_instance& prepared,
+                                                 std::int64_t share, std::int64_t& floor) {
+    return heaviest_first_try(choice, prepared, share / first_heaviest_part,
+                              choice.limits.work / static_cast<std::size_t>(first_heaviest_part),
+                              true, 0, floor);
+}
+
 // The later turns: the steps, then, where they give up, the steps heaviest
-// first from the best total they found.
+// first from the best total they found, within what is left since `start`
+// of the share. That time is theirs to the end: no way after them has any
+// of the share left. Where what is left is at least remeasured_nanoseconds
+// and the full row streams from memory, the share is first taken at the
+// pace measured from memory, and the work scaled as the share is: a tenth
+// of a second for the measure, against the second or more that groups of
+// 10, 1,000 items under 10^8, need and the estimate does not give.
 std::optional<std::int64_t> steps_then_heaviest_first(const row_choice& choice,
                                                       const prepared_instance& prepared,
-                                                      std::int64_t share, std::int64_t& floor) {
+                                                      std::int64_t share,
+                                                      std::chrono::steady_clock::time_point start,
+                                                      std::int64_t& floor) {
     steps_limits first = choice.limits;
     first.nanoseconds = share / first_steps_part;
     first.work = choice.limits.work / static_cast<std::size_t>(first_steps_part);
@@ -481,7 +513,26 @@ std::optional<std::int64_t> steps_then_heaviest_first(const row_choice& choice,
         return tried.total;
     }
     floor = std::max(floor, tried.total);
-    return heaviest_first_try(choice, prepared, share, heaviest_first_part, floor, floor);
+    constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
+    if (share == no_limit) {
+        return heaviest_first_try(choice, prepared, no_limit, choice.limits.work, false, floor,
+                                  floor);
+    }
+    double scale = 1.0;
+    if (remeasured(choice, share - nanoseconds_since(start))) {
+        scale = std::max(scale, streamed_share(choice, prepared) / static_cast<double>(share));
+    }
+    const double left =
+        static_cast<double>(share) * scale - static_cast<double>(nanoseconds_since(start));
+    if (left <= 0) {
+        return std::nullopt;
+    }
+    const double work = static_cast<double>(choice.limits.work) * scale;
+    return heaviest_first_try(choice, prepared, static_cast<std::int64_t>(left),
+                              work >= static_cast<double>(std::numeric_limits<std::uint64_t>::max())
+                                  ? std::numeric_limits<std::uint64_t>::max()
+                                  : static_cast<std::uint64_t>(work),
+                              false, floor, floor);
 }
 
 // The rounded rows (rounded.hpp), where planned: the answer, or nothing.
@@ -526,6 +577,7 @@ std::optional<std::int64_t> rounded_total(const row_choice& choice,
 
 std::optional<std::int64_t> shaped_total(const row_choice& choice,
                                          const prepared_instance& prepared, std::int64_t& floor) {
+    const auto start = std::chrono::steady_clock::now();
     try {
         const std::int64_t budget = choice.full_updates / shaped_share;
         if (const std::optional<std::int64_t> total = heavy_best_total(prepared, budget)) {
@@ -540,7 +592,7 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
         const std::int64_t share = heaviest_first ? steps_nanoseconds(choice) : 0;
         if (heaviest_first) {
             if (const std::optional<std::int64_t> total =
-                    heaviest_first_try(choice, prepared, share, first_heaviest_part, 0, floor)) {
+                    first_heaviest_first(choice, prepared, share, floor)) {
                 return *total + prepared.zero_weight_total;
             }
         }
@@ -550,7 +602,7 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
         }
         if (heaviest_first) {
             if (const std::optional<std::int64_t> total =
-                    steps_then_heaviest_first(choice, prepared, share, floor)) {
+                    steps_then_heaviest_first(choice, prepared, share, start, floor)) {
                 return *total + prepared.zero_weight_total;
             }
         }
@@ -578,10 +630,11 @@ std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t
     choice.limits = limits;
     std::int64_t floor = 0;
     if (heaviest_first_turns) {
-        if (std::optional<std::int64_t> total = heaviest_first_try(
-                choice, prepared, limits.nanoseconds, first_heaviest_part, 0, floor);
-            total ||
-            (total = steps_then_heaviest_first(choice, prepared, limits.nanoseconds, floor))) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::optional<std::int64_t> total =
+                first_heaviest_first(choice, prepared, limits.nanoseconds, floor);
+            total || (total = steps_then_heaviest_first(choice, prepared, limits.nanoseconds, start,
+                                                        floor))) {
             return *total + prepared.zero_weight_total;
         }
     }
