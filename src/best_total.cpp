@@ -439,26 +439,26 @@ constexpr std::int64_t shaped_share = 16;
 // and an item weighs an eighth of the capacity or more (groups have items
 // of half of it): they answer groups of heavy items of near-equal weight
 // among light ones in milliseconds where the steps around the break item
-// give up, and give up themselves on most other instances. So they take
-// turns with the other ways, each try from the start: the steps heaviest
-// first within a sixteenth of the steps' share of the time and work
-// (which answers the groups that need the least: groups of 5, 1,000 items
-// under 10^8, in 10 ms); the rounded rows, where planned (groups of 10,
-// 200 items under 10^8, in a tenth of a second, where the steps heaviest
-// first need as much again); the steps within an eighth (most of the
-// instances they answer at all take far less); then, where all gave up,
-// the steps heaviest first within what is left of that share, from the best
-// total found. Where the full row streams from memory, that share is taken
-// at the pace measured from memory first: on many machines it is far below
-// the estimate's (groups of 10, 1,000 items under 10^8, need nearly a
+// give up, and give up themselves on most other instances, soon after they
+// start (their rows' growth says so). So they take turns with the other
+// ways, each try from the start: the steps heaviest first within half of
+// the steps' share of the time and work (with the rounded rows under them
+// they answer most groups there: groups of 8 and 10, 400 to 1,000 items
+// under 10^8, in 20 to 70 ms, where the rounded way alone takes 0.3 to 0.9
+// s); the rounded rows, where planned; the steps within an eighth (most of
+// the instances they answer at all take far less); then, where all gave
+// up, the steps heaviest first within what is left of that share, from the
+// best total found. Where the full row streams from memory, that share is
+// taken at the pace measured from memory first: on many machines it is far
+// below the estimate's (groups of 10, 1,000 items under 10^8, need about a
 // second, where the estimate gives the steps 0.7 s and the full row takes
-// 26). What they spend comes out of the steps' share, and their rows hold
-// no more than the full row's memory. Without a heavy item the steps
+// 20 to 26). What they spend comes out of the steps' share, and their rows
+// hold no more than the full row's memory. Without a heavy item the steps
 // have their share at once, as the turns cost instances they answer in a
 // millisecond or two (profit ceiling, circle and multiple strongly
 // correlated, 200 items of up to 10^4) a third more.
 constexpr std::int64_t heaviest_first_room = 8;
-constexpr std::int64_t first_heaviest_part = 16;
+constexpr std::int64_t first_heaviest_part = 2;
 constexpr std::int64_t first_steps_part = 8;
 
 // One try of the steps heaviest first within `nanoseconds` and `work`, from
@@ -481,8 +481,8 @@ std::optional<std::int64_t> heaviest_first_try(const row_choice& choice,
     return outcome.total;
 }
 
-// The first turn of the steps heaviest first: a sixteenth of the steps'
-// share (`share`, the largest value for no limit) and of their work.
+// The first turn of the steps heaviest first: half of the steps' share
+// (`share`, the largest value for no limit) and of their work.
 std::optional<std::int64_t> first_heaviest_first(const row_choice& choice,
                                                  const prepared_instance& prepared,
                                                  std::int64_t share, std::int64_t& floor) {
