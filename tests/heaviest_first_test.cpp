@@ -82,6 +82,36 @@ TEST(heaviest_first, rounded_bound_drops_only_what_cannot_win) {
     }
 }
 
+TEST(heaviest_first, match_every_subset_under_capacities_beyond_a_row) {
+    // Groups near C/2^k among light items under capacities up to 2^31 - 1,
+    // where the linear test's products are largest (near 2^62): few enough
+    // items to try every subset.
+    std::mt19937_64 random(40961);
+    for (int round = 0; round < 40; ++round) {
+        const std::int64_t capacity =
+            pick(random, 0, 1) == 0 ? std::numeric_limits<std::int32_t>::max()
+                                    : pick(random, std::int64_t{1} << 24, std::int64_t{1} << 30);
+        instance in{static_cast<std::int32_t>(capacity), {}, {}};
+        const auto n = static_cast<std::size_t>(pick(random, 12, 20));
+        for (std::size_t i = 0; i < n; ++i) {
+            const int group = static_cast<int>(i % 4);
+            const std::int64_t w = group == 0 ? pick(random, 1, 100000)
+                                              : (capacity >> group) + pick(random, 0, 100000);
+            push_item(in, std::max<std::int64_t>(w + pick(random, -50000, 50000), 1), w);
+        }
+        item_storage storage;
+        const prepared_instance prepared = prepare(in.capacity, in.values, in.weights, storage);
+        const std::int64_t answer = every_subset(in) - prepared.zero_weight_total;
+        for (const std::int64_t known : {std::int64_t{0}, std::max<std::int64_t>(answer - 1, 0)}) {
+            const heaviest_first_outcome outcome =
+                heaviest_first_best_total(prepared, known, no_limits);
+            ASSERT_TRUE(outcome.total.has_value());
+            EXPECT_EQ(*outcome.total, answer)
+                << "round " << round << ", capacity " << in.capacity << ", known " << known;
+        }
+    }
+}
+
 TEST(heaviest_first, answers_exactly_or_gives_up_with_a_floor_within_any_limits) {
     std::mt19937_64 random(613);
     int answered = 0;
@@ -149,10 +179,16 @@ TEST(heaviest_first, hands_over_from_its_best_total_at_any_budget) {
         const kind k = every_kind[pick(random, 0, std::size(every_kind) - 1)];
         const instance in = class_instance(random, k, static_cast<std::size_t>(pick(random, 2, 50)),
                                            pick(random, 0, 1) == 0 ? 300 : 30000);
+        // Time as well: none, a few microseconds to a millisecond, or no
+        // limit, so that the later turns start with some of it left or none.
+        const std::int64_t time_kind = pick(random, 0, 2);
         const steps_limits limits{
             static_cast<std::size_t>(pick(random, 0, 1) == 0 ? pick(random, 0, 64)
                                                              : pick(random, 0, 20000)),
-            static_cast<std::size_t>(pick(random, 1, 4096))};
+            static_cast<std::size_t>(pick(random, 1, 4096)),
+            time_kind == 0   ? 0
+            : time_kind == 1 ? pick(random, 1000, 1000000)
+                             : std::numeric_limits<std::int64_t>::max()};
         EXPECT_EQ(best_total_heaviest_first_within(limits, in.capacity, in.values, in.weights),
                   plain_sweep(in.capacity, in.values, in.weights))
             << kind_name(k) << ", round " << round;

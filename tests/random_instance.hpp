@@ -2,6 +2,8 @@
 // in a closed range, and an instance that items are added to.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -25,6 +27,27 @@ inline std::int64_t total_weight(const instance& in) {
         total += w;
     }
     return total;
+}
+
+// The best total over every subset: the reference where the plain sweep's
+// row would be too long.
+inline std::int64_t every_subset(const instance& in) {
+    const std::size_t n = in.values.size();
+    std::int64_t best = 0;
+    for (std::uint64_t set = 0; set < (std::uint64_t{1} << n); ++set) {
+        std::int64_t weight = 0;
+        std::int64_t total = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if ((set >> i & 1) != 0) {
+                weight += in.weights[i];
+                total += in.values[i];
+            }
+        }
+        if (weight <= in.capacity) {
+            best = std::max(best, total);
+        }
+    }
+    return best;
 }
 
 // Draws an integer in [low, high], both included.

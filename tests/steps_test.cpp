@@ -45,27 +45,6 @@ steps_outcome steps_answer(const instance& in, steps_limits limits = unlimited) 
     return outcome;
 }
 
-// The best total over every subset: the reference where the plain sweep's
-// row would be too long.
-std::int64_t every_subset(const instance& in) {
-    const std::size_t n = in.values.size();
-    std::int64_t best = 0;
-    for (std::uint64_t set = 0; set < (std::uint64_t{1} << n); ++set) {
-        std::int64_t weight = 0;
-        std::int64_t total = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if ((set >> i & 1) != 0) {
-                weight += in.weights[i];
-                total += in.values[i];
-            }
-        }
-        if (weight <= in.capacity) {
-            best = std::max(best, total);
-        }
-    }
-    return best;
-}
-
 TEST(steps, match_the_plain_sweep_on_every_class) {
     std::mt19937_64 random(2026);
     for (kind k : every_kind) {
