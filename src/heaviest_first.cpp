@@ -25,9 +25,10 @@
 //    from the first of their run on: the most a set of those items totals
 //    whose weights, rounded down to a unit, fit r rounded down, which every
 //    set of them that fits r is, so again none within r totals more.
-// A candidate dropped by the first rule after one dropped by the second is
-// dropped by the second too (its total is no more and its room no more),
-// so the first rule may compare with every candidate seen, kept or not.
+// A candidate dropped by the first rule after one dropped by another is
+// dropped by that one too (its total is no more and its room no more, and
+// both bounds only grow with the room), so the first rule may compare with
+// every candidate seen, kept or not.
 //
 // Claim: if some set that fits totals more than known, then after every
 // item a kept step (x, t) dominates the part of one such set S* among the
@@ -69,8 +70,9 @@
 // ones leave gaps of thousands: a set of heavy items whose room the lighter
 // ones can fill only with such a gap passes the linear test, and rows of
 // millions of steps form (groups of 10, 1,000 items under 10^8: 7.7e8
-// steps). The rounded rows see the gaps, in units as coarse as a thousandth
-// of a group's weight: there they drop seven steps in eight. They cost some
+// steps). The rounded rows see the gaps, even in units of a two-hundredth
+// of the lightest group's weight (2^10 there): they drop seven steps in
+// eight. They cost some
 // items * 2^17 updates of the dense sweep, which a run that forms a few
 // thousand steps would not recover: they are made at the first rebuild of
 // the linear bound after the steps formed reach a sixty-fourth of that (a
