@@ -312,6 +312,16 @@ double streamed_share(const row_choice& choice, const prepared_instance& prepare
     return static_cast<double>(choice.full_work) / pace / static_cast<double>(steps_time_share);
 }
 
+// A limit of work scaled as its time is, the largest value where the
+// product would pass it.
+template <typename count>
+count scaled(count work, double scale) {
+    const double scaled_work = static_cast<double>(work) * scale;
+    return scaled_work >= static_cast<double>(std::numeric_limits<count>::max())
+               ? std::numeric_limits<count>::max()
+               : static_cast<count>(scaled_work);
+}
+
 // The limits of a second try of the steps, or none where it is not worth
 // one: the measured share is less than twice the first.
 std::optional<steps_limits> streamed_limits(const row_choice& choice,
@@ -329,10 +339,7 @@ std::optional<steps_limits> streamed_limits(const row_choice& choice,
     steps_limits more = limits;
     const double scale = share / static_cast<double>(limits.nanoseconds);
     more.nanoseconds = static_cast<std::int64_t>(share);
-    const double work = static_cast<double>(limits.work) * scale;
-    more.work = work >= static_cast<double>(std::numeric_limits<std::size_t>::max())
-                    ? std::numeric_limits<std::size_t>::max()
-                    : static_cast<std::size_t>(work);
+    more.work = scaled(limits.work, scale);
     return more;
 }
 
@@ -527,12 +534,9 @@ std::optional<std::int64_t> steps_then_heaviest_first(const row_choice& choice,
     if (left <= 0) {
         return std::nullopt;
     }
-    const double work = static_cast<double>(choice.limits.work) * scale;
     return heaviest_first_try(choice, prepared, static_cast<std::int64_t>(left),
-                              work >= static_cast<double>(std::numeric_limits<std::uint64_t>::max())
-                                  ? std::numeric_limits<std::uint64_t>::max()
-                                  : static_cast<std::uint64_t>(work),
-                              false, floor, floor);
+                              scaled<std::uint64_t>(choice.limits.work, scale), false, floor,
+                              floor);
 }
 
 // The rounded rows (rounded.hpp), where planned: the answer, or nothing.

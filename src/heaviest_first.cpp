@@ -219,18 +219,6 @@ std::size_t merge(row_view in, row_out out, std::int64_t w, std::int64_t v, std:
     return kept;
 }
 
-// `total` and every item of `items`, in their order, that still fits in
-// `room`: with the items by rate and nothing taken, the greedy solution.
-std::int64_t greedy_fill(std::span<const item> items, std::int64_t room, std::int64_t total) {
-    for (const item it : items) {
-        if (it.weight <= room) {
-            room -= it.weight;
-            total += it.value;
-        }
-    }
-    return total;
-}
-
 // Some steps of the row completed greedily by the items still to come, in
 // two orders: by value per unit of weight (`bound` holds exactly those
 // items, just rebuilt), and heaviest first (`rest`), which fills the room

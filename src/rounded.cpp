@@ -188,19 +188,6 @@ std::vector<step_item> by_efficiency(const prepared_instance& prepared) {
     return items;
 }
 
-// The greedy solution's total: each item in order, where it still fits.
-std::int64_t greedy_total(std::span<const step_item> items, std::int64_t capacity) {
-    std::int64_t room = capacity;
-    std::int64_t total = 0;
-    for (const step_item& item : items) {
-        if (item.weight <= room) {
-            room -= item.weight;
-            total += item.value;
-        }
-    }
-    return total;
-}
-
 std::int64_t values_unit(std::span<const step_item> items) {
     std::int64_t unit = 0;
     for (const step_item& item : items) {
@@ -259,7 +246,7 @@ std::optional<std::int64_t> rounded_best_total(sweep_isa isa, sweep_schedule sch
     const rounded_rows rows =
         make_rows(isa, schedule, items, prepared.capacity,
                   least_shift(prepared.capacity, limits.entries), limits.segments);
-    return by_floors(items, rows, prepared.capacity, greedy_total(items, prepared.capacity),
+    return by_floors(items, rows, prepared.capacity, greedy_fill(items, prepared.capacity, 0),
                      limits);
 }
 
@@ -359,7 +346,7 @@ std::optional<rounded_plan> plan_rounded(const prepared_instance& prepared, std:
         value_before += items[b].value;
         ++b;
     }
-    plan.lower = greedy_total(items, capacity);
+    plan.lower = greedy_fill(items, capacity, 0);
     plan.linear = value_before + (capacity - weight_before) * items[b].value / items[b].weight;
     if (slack > static_cast<double>(plan.linear - plan.lower)) {
         return std::nullopt;

@@ -27,6 +27,19 @@ inline bool more_efficient(step_item a, step_item b) {
     return std::int64_t{a.value} * b.weight > std::int64_t{b.value} * a.weight;
 }
 
+// `total` and every item of `items`, in their order, that still fits in
+// `room`: with the items by rate and nothing taken, the greedy solution.
+inline std::int64_t greedy_fill(std::span<const step_item> items, std::int64_t room,
+                                std::int64_t total) {
+    for (const step_item item : items) {
+        if (item.weight <= room) {
+            room -= item.weight;
+            total += item.value;
+        }
+    }
+    return total;
+}
+
 // [low, high) of `items`; `sorted` when its items are already in order, as
 // when they are all equally efficient.
 struct item_interval {
