@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <span>
 #include <unordered_set>
@@ -74,16 +75,14 @@ unsigned least_shift(std::int64_t capacity, std::size_t entries) {
     return shift;
 }
 
-rounded_rows make_rows(sweep_isa isa, sweep_schedule schedule, std::span<const step_item> items,
-                       std::int64_t capacity, unsigned shift, std::size_t segments) {
-    rounded_rows r;
+// The rows of `r`, swept from the last run of items to the first over a
+// row of `entry`: 32-bit where the items' values add up to less than 2^31,
+// which no entry can exceed, and the sweep moves half the bytes.
+template <typename entry>
+void sweep_runs(sweep_isa isa, sweep_schedule schedule, std::span<const step_item> items,
+                rounded_rows& r) {
     const std::size_t n = items.size();
-    r.shift = shift;
-    r.entries = static_cast<std::size_t>(capacity >> shift) + 1;
-    r.per_segment = (n + segments - 1) / segments;
-    r.segments = (n + r.per_segment - 1) / r.per_segment;
-    r.rows = zeroed_array<std::int64_t>((r.segments + 1) * r.entries);
-    zeroed_array<std::int64_t> row(r.entries);
+    zeroed_array<entry> row(r.entries);
     std::vector<std::int32_t> values;
     std::vector<std::int32_t> weights;
     std::int64_t free_value = 0;  // of the items from this segment on that round to 0
@@ -93,7 +92,7 @@ rounded_rows make_rows(sweep_isa isa, sweep_schedule schedule, std::span<const s
         weights.clear();
         std::int64_t rounded_weight = 0;
         for (std::size_t i = k * r.per_segment; i < std::min(n, (k + 1) * r.per_segment); ++i) {
-            const std::int32_t weight = items[i].weight >> shift;
+            const std::int32_t weight = items[i].weight >> r.shift;
             if (weight == 0) {
                 free_value += items[i].value;
             } else {
@@ -105,13 +104,33 @@ rounded_rows make_rows(sweep_isa isa, sweep_schedule schedule, std::span<const s
         // Told that a full row's weight came before and more than one comes
         // after, the sweep keeps every entry exact, as the bounds read any.
         if (!values.empty()) {
-            dense_sweep(isa, schedule, std::span<std::int64_t>(row), last,
-                        2 * last + rounded_weight + 1, values, weights);
+            dense_sweep(isa, schedule, std::span<entry>(row), last, 2 * last + rounded_weight + 1,
+                        values, weights);
         }
         std::int64_t* out = r.rows.data() + k * r.entries;
         for (std::size_t e = 0; e < r.entries; ++e) {
-            out[e] = row[e] + free_value;
+            out[e] = std::int64_t{row[e]} + free_value;
         }
+    }
+}
+
+rounded_rows make_rows(sweep_isa isa, sweep_schedule schedule, std::span<const step_item> items,
+                       std::int64_t capacity, unsigned shift, std::size_t segments) {
+    rounded_rows r;
+    const std::size_t n = items.size();
+    r.shift = shift;
+    r.entries = static_cast<std::size_t>(capacity >> shift) + 1;
+    r.per_segment = (n + segments - 1) / segments;
+    r.segments = (n + r.per_segment - 1) / r.per_segment;
+    r.rows = zeroed_array<std::int64_t>((r.segments + 1) * r.entries);
+    std::int64_t value_sum = 0;
+    for (const step_item it : items) {
+        value_sum += it.value;
+    }
+    if (value_sum <= std::numeric_limits<std::int32_t>::max()) {
+        sweep_runs<std::int32_t>(isa, schedule, items, r);
+    } else {
+        sweep_runs<std::int64_t>(isa, schedule, items, r);
     }
     return r;
 }

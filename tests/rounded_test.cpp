@@ -123,6 +123,12 @@ TEST(rounded_rows, answer_at_the_edges) {
         // Values of 0 and below, and items heavier than the capacity, are
         // left out before the rows are made.
         {"left_out", {10, {0, -4, 12, 7}, {1, 2, 11, 9}}, 3},
+        // Values that add up to 2^31 - 1 keep the rows' sweep in 32-bit
+        // entries; more than that widen it: the two lighter items beat the
+        // greedy one by a total beyond 2^31 - 1, which a 32-bit row would
+        // lose, and bound the answer by the greedy total.
+        {"values_up_to_32_bits", {10, {1073741819, 1073741823, 5}, {4, 5, 6}}, 11},
+        {"values_beyond_32_bits", {10, {2000000000, 1200000000, 1200000000}, {6, 5, 5}}, 11},
     };
     for (const edge_case& c : cases) {
         const std::int64_t expected = plain_sweep(c.in.capacity, c.in.values, c.in.weights);
