@@ -335,6 +335,11 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
     const std::uint64_t rounded_updates =
         n * ((static_cast<std::uint64_t>(capacity) >> rounded_shift(capacity)) + 1);
     std::size_t most_steps = limits.steps;
+    // What the rounded rows took to make: spent once, not at the pace of
+    // the merges that the time left is judged by (a millisecond of the
+    // four that groups of 5, 1,000 items under 10^6, take in a fresh
+    // process).
+    std::int64_t once_nanoseconds = 0;
     std::uint64_t since_completed = 0;
     std::int64_t completed_weight = capacity + 1;
     for (std::size_t i = 0; i < n; ++i) {
@@ -342,13 +347,22 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
         // only here: a step kept by the last merge passed the same test,
         // and only the new candidates are tested until the next rebuild.
         const bool rebuilt = i == 0 || since_rebuild >= rebuild_every * n;
+        // The clock is read at each rebuild too, before the rows are made:
+        // a turn left with almost no time ends there, not after its first
+        // clock_every units of work (a millisecond or more).
+        if (rebuilt && limits.nanoseconds != std::numeric_limits<std::int64_t>::max() &&
+            nanoseconds_since(start) >= limits.nanoseconds) {
+            return outcome;
+        }
         if (rebuilt) {
             rebuild(bound, by_rate, order, i + 1);
             since_rebuild = 0;
             tested_against = known;
             if (!rounded_tried && outcome.work >= rounded_updates / rounded_after) {
                 rounded_tried = true;
+                const auto rows_start = std::chrono::steady_clock::now();
                 rounded = rows_for(items, capacity, limits.steps);
+                once_nanoseconds += nanoseconds_since(rows_start);
                 if (rounded) {
                     most_steps -= static_cast<std::size_t>(rounded->bytes() /
                                                            (8 * heaviest_first_step_bytes));
@@ -371,9 +385,9 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
         if (limits.nanoseconds != std::numeric_limits<std::int64_t>::max() &&
             outcome.work + formed >= next_clock) {
             const std::int64_t spent = nanoseconds_since(start);
-            const double pace =
-                outcome.work == 0 ? 0.0
-                                  : static_cast<double>(spent) / static_cast<double>(outcome.work);
+            const double pace = outcome.work == 0 ? 0.0
+                                                  : static_cast<double>(spent - once_nanoseconds) /
+                                                        static_cast<double>(outcome.work);
             // Nor one where the row as it is, merged with every item still to
             // come, would take more than the time left, where the caller
             // has other ways to spend it on: rows that grow this long with

@@ -124,10 +124,19 @@ TEST(heaviest_first, answers_exactly_or_gives_up_with_a_floor_within_any_limits)
         const prepared_instance prepared = prepare(in.capacity, in.values, in.weights, storage);
         const std::int64_t answer =
             plain_sweep(in.capacity, in.values, in.weights) - prepared.zero_weight_total;
-        const heaviest_first_limits limits{static_cast<std::uint64_t>(pick(random, 0, 5000)),
-                                           static_cast<std::size_t>(pick(random, 1, 400))};
+        // No time at all, one round in ten: the clock is read before the
+        // first merge, however little work the instance needs, so the try
+        // gives up at once where there is an item to merge.
+        const bool timeless = round % 10 == 0;
+        heaviest_first_limits limits{static_cast<std::uint64_t>(pick(random, 0, 5000)),
+                                     static_cast<std::size_t>(pick(random, 1, 400))};
+        if (timeless) {
+            limits.nanoseconds = 0;
+        }
         const heaviest_first_outcome outcome = heaviest_first_best_total(prepared, 0, limits);
         EXPECT_LE(outcome.known, answer) << kind_name(k) << ", round " << round;
+        EXPECT_FALSE(timeless && outcome.total && !prepared.values.empty())
+            << kind_name(k) << ", round " << round;
         if (outcome.total) {
             EXPECT_EQ(*outcome.total, answer) << kind_name(k) << ", round " << round;
             ++answered;
