@@ -448,14 +448,16 @@ constexpr std::int64_t shaped_share = 16;
 // among light ones in milliseconds where the steps around the break item
 // give up, and give up themselves on most other instances, soon after they
 // start (their rows' growth says so). So they take turns with the other
-// ways, each try from the start: the steps heaviest first within half of
-// the steps' share of the time and work (with the rounded rows under them
-// they answer most groups there: groups of 8 and 10, 400 to 1,000 items
-// under 10^8, in 20 to 70 ms, where the rounded way alone takes 0.3 to 0.9
-// s); the rounded rows, where planned; the steps within an eighth (most of
-// the instances they answer at all take far less); then, where all gave
-// up, the steps heaviest first within what is left of that share, from the
-// best total found. Where the full row streams from memory, that share is
+// ways, each try from the start: the steps heaviest first within the
+// steps' share of the time and work (with the rounded rows under them they
+// answer most groups there: groups of 8 and 10, 400 to 1,000 items under
+// 10^8, in 20 to 70 ms, where the rounded way alone takes 0.3 to 0.9 s;
+// half the share left groups of 5, 200 to 1,000 items under 10^6, and of
+// 8, 400 items under 10^7, to the full row, 3 to 23 times slower); the
+// rounded rows, where planned; the steps within an eighth (most of the
+// instances they answer at all take far less); then, where all gave up,
+// the steps heaviest first within what is left of that share, if any, from
+// the best total found. Where the full row streams from memory, that share is
 // taken at the pace measured from memory first: on many machines it is far
 // below the estimate's (groups of 10, 1,000 items under 10^8, need about a
 // second, where the estimate gives the steps 0.7 s and the full row takes
@@ -465,7 +467,6 @@ constexpr std::int64_t shaped_share = 16;
 // millisecond or two (profit ceiling, circle and multiple strongly
 // correlated, 200 items of up to 10^4) a third more.
 constexpr std::int64_t heaviest_first_room = 8;
-constexpr std::int64_t first_heaviest_part = 2;
 constexpr std::int64_t first_steps_part = 8;
 
 // One try of the steps heaviest first within `nanoseconds` and `work`, from
@@ -488,14 +489,13 @@ std::optional<std::int64_t> heaviest_first_try(const row_choice& choice,
     return outcome.total;
 }
 
-// The first turn of the steps heaviest first: half of the steps' share
-// (`share`, the largest value for no limit) and of their work.
+// The first turn of the steps heaviest first: the steps' share (`share`,
+// the largest value for no limit) and their work, giving up early where
+// the row's growth says it will not finish within them.
 std::optional<std::int64_t> first_heaviest_first(const row_choice& choice,
                                                  const prepared_instance& prepared,
                                                  std::int64_t share, std::int64_t& floor) {
-    return heaviest_first_try(choice, prepared, share / first_heaviest_part,
-                              choice.limits.work / static_cast<std::size_t>(first_heaviest_part),
-                              true, 0, floor);
+    return heaviest_first_try(choice, prepared, share, choice.limits.work, true, 0, floor);
 }
 
 // The later turns: the steps, then, where they give up, the steps heaviest
@@ -579,6 +579,25 @@ std::optional<std::int64_t> rounded_total(const row_choice& choice,
     return rounded_best_total(*plan, rows);
 }
 
+// How many times the steps' share the turns of the steps heaviest first
+// take: twice where the full row outgrows this machine's L2 but does not
+// stream from memory (streamed rows are priced so already) and its items
+// sweep it one at a time, once otherwise. There the full row runs at the
+// pace of the cache beyond L2, which the pace measured in L1 misses: on an
+// AVX-512 Xeon with 2 MiB of L2, a row of 2.3 to 4 MB runs 2.3 to 4.4
+// times slower than one in L1 under two heavy items, and the whole sweep
+// of groups of 5 and 8, 200 to 1,000 items under 10^6 (the light items in
+// tiles, a 4 MB row), 2.4 to 3.4 times; twice keeps the share within a
+// sixteenth of the full row's own time there, where the pace in L1 left
+// the steps heaviest first less than they need for 200 items.
+// The steps' own share stays as it is: more time makes them search longer
+// by exchanges on instances they answer in a few milliseconds (multiple
+// strongly correlated and circle, 500 items under 10^4).
+double heaviest_first_scale(const row_choice& choice) {
+    const std::uint64_t l2 = l2_cache_bytes();
+    return !choice.full_streams && l2 > 0 && choice.full_swept_bytes > l2 ? 2 : 1;
+}
+
 std::optional<std::int64_t> shaped_total(const row_choice& choice,
                                          const prepared_instance& prepared, std::int64_t& floor) {
     const auto start = std::chrono::steady_clock::now();
@@ -593,10 +612,18 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
         const bool heaviest_first =
             choice.keeping == row_keeping::steps && choice.full_work > 0 &&
             prepared.heaviest_weight >= prepared.capacity / heaviest_first_room;
-        const std::int64_t share = heaviest_first ? steps_nanoseconds(choice) : 0;
+        // The turns' share, and their work scaled as it is.
+        row_choice turns = choice;
+        std::int64_t share = 0;
+        if (heaviest_first) {
+            const double scale = heaviest_first_scale(choice);
+            share =
+                static_cast<std::int64_t>(static_cast<double>(steps_nanoseconds(choice)) * scale);
+            turns.limits.work = scaled(choice.limits.work, scale);
+        }
         if (heaviest_first) {
             if (const std::optional<std::int64_t> total =
-                    first_heaviest_first(choice, prepared, share, floor)) {
+                    first_heaviest_first(turns, prepared, share, floor)) {
                 return *total + prepared.zero_weight_total;
             }
         }
@@ -606,7 +633,7 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
         }
         if (heaviest_first) {
             if (const std::optional<std::int64_t> total =
-                    steps_then_heaviest_first(choice, prepared, share, start, floor)) {
+                    steps_then_heaviest_first(turns, prepared, share, start, floor)) {
                 return *total + prepared.zero_weight_total;
             }
         }

@@ -325,12 +325,13 @@ row_choice choose_row(const prepared_instance& prepared) {
     }
     const std::uint64_t mean_weight_bytes =
         static_cast<std::uint64_t>(prepared.total_weight) / n * (dense.narrow ? 4 : 8);
-    const bool streams = full == row_keeping::dense && row_bytes > cached_row_bytes &&
-                         mean_weight_bytes > tiled_weight_bytes;
+    const bool swept = full == row_keeping::dense && mean_weight_bytes > tiled_weight_bytes;
+    const bool streams = swept && row_bytes > cached_row_bytes;
     const std::int64_t work_worth = streams ? streamed_updates_per_work : updates_per_work;
     choice.keeping = row_keeping::steps;
     choice.full_work = full_work;
     choice.full_streams = streams;
+    choice.full_swept_bytes = swept ? row_bytes : 0;
     // The steps keep two lists, and a list that grows holds its old and new
     // arrays at once: three lists' worth at the most. Their time is set
     // where they run; the work is a second cap, at the pace measured on

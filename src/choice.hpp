@@ -49,6 +49,11 @@ struct row_choice {
     // What the full way costs, in updates of the dense sweep (a word of the
     // bits counted as 10), whatever way is chosen.
     std::int64_t full_updates;
+    // The dense row's bytes where its items sweep it one at a time (their
+    // mean weight is beyond a tile), whether or not it streams: a row that
+    // outgrows L2 runs at the pace of the cache beyond it, which depends
+    // on the machine (best_total.cpp). 0 otherwise.
+    std::uint64_t full_swept_bytes = 0;
 };
 
 // Memory of a step of the step engine's rows, of which two lists are kept

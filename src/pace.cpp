@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <span>
 
+#include <unistd.h>
+
 #include "bits/bits.hpp"
 #include "zeroed_array.hpp"
 
@@ -94,6 +96,17 @@ double bits_words_per_nanosecond() {
     const std::int64_t words = bits_words_shifted(capacity, weights);
     return best_pace(words,
                      [&] { bits_best_total(capacity, weights, weights, row_counting::taken); });
+}
+
+std::uint64_t l2_cache_bytes() {
+#ifdef _SC_LEVEL2_CACHE_SIZE
+    // Asked once: on x86-64 each answer takes several CPUID instructions,
+    // which a virtual machine may trap.
+    static const long bytes = sysconf(_SC_LEVEL2_CACHE_SIZE);
+    return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+#else
+    return 0;
+#endif
 }
 
 std::int64_t nanoseconds_since(std::chrono::steady_clock::time_point start) {

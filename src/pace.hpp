@@ -28,3 +28,7 @@ double streamed_updates_per_nanosecond(sweep_isa isa, bool narrow_entries, std::
 
 // Words a nanosecond that the bits shift, measured the same way.
 double bits_words_per_nanosecond();
+
+// The bytes of L2 a core has, as the system tells (glibc asks the CPU on
+// x86-64), or 0 where it does not.
+std::uint64_t l2_cache_bytes();

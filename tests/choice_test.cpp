@@ -152,6 +152,25 @@ TEST(choice, keeps_steps_where_the_dense_sweep_is_costly_and_within_its_memory) 
               static_cast<std::uint64_t>(dense_updates(p, row_counting::taken) / 20));
 
     EXPECT_EQ(choice.full, row_keeping::dense);
+    // Its items, of half a million on average, sweep its row one at a
+    // time, from memory.
+    EXPECT_TRUE(choice.full_streams);
+    EXPECT_EQ(choice.full_swept_bytes, row_bytes);
+    // Items of 500 on average, under half of their weight, sweep the row
+    // in tiles: its size says nothing of their pace.
+    instance light = large;
+    std::int64_t light_weight = 0;
+    for (std::int32_t& w : light.weights) {
+        w = 1 + w % 1000;
+        light_weight += w;
+    }
+    light.capacity = static_cast<std::int32_t>(light_weight / 2);
+    item_storage light_storage;
+    const row_choice light_choice =
+        choose_row(prepare(light.capacity, light.values, light.weights, light_storage));
+    EXPECT_EQ(light_choice.keeping, row_keeping::steps);
+    EXPECT_FALSE(light_choice.full_streams);
+    EXPECT_EQ(light_choice.full_swept_bytes, 0u);
 
     // A few hundred updates: no steps. Items of one rate keep bits.
     const instance small{100, {7, 8, 9}, {50, 60, 70}};
