@@ -167,6 +167,9 @@ std::size_t merge(row_view in, row_out out, std::int64_t w, std::int64_t v, std:
     const std::int64_t* const value_before = bound.value_before.data();
     const item* const rest = bound.items.data();
     std::size_t k = bound.items.size() - 1;
+    const std::int64_t* const rounded_rest =
+        rounded != nullptr ? rounded->row_from(to_come) : nullptr;
+    const unsigned rounded_shift = rounded != nullptr ? rounded->shift : 0;
     std::size_t a = 0;
     std::size_t b = 0;
     std::size_t kept = 0;
@@ -192,8 +195,8 @@ std::size_t merge(row_view in, row_out out, std::int64_t w, std::int64_t v, std:
         const std::int64_t left = room - weight_before[k];
         bool may = (need < 0) | (left * next.value >=
                                  (std::min<std::int64_t>(need, next.value) + 1) * next.weight);
-        if (may && rounded != nullptr) {
-            may = t + rounded->bound(to_come, room) > known;
+        if (may && rounded_rest != nullptr) {
+            may = t + rounded_rest[static_cast<std::size_t>(room >> rounded_shift)] > known;
         }
         kept += static_cast<std::size_t>(may);
     };

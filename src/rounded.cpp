@@ -189,8 +189,10 @@ run_outcome run_above(std::span<const step_item> items, const rounded_rows& rows
         }
         best = std::max(best, next.back().total);
         row.clear();
+        const std::int64_t* const rest = rows.row_from(i + 1);
         for (const step& s : next) {
-            if (s.total + rows.bound(i + 1, capacity - s.weight) > best + unit - 1) {
+            if (s.total + rest[static_cast<std::size_t>((capacity - s.weight) >> rows.shift)] >
+                best + unit - 1) {
                 row.push_back(s);
             }
         }

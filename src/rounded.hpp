@@ -35,11 +35,17 @@ struct rounded_rows {
     std::size_t segments = 0;
     zeroed_array<std::int64_t> rows;
 
-    // The most the items from `next` on (in the order the rows were made
-    // for) can add in `room`.
-    [[nodiscard]] std::int64_t bound(std::size_t next, std::int64_t room) const {
+    // The row that bounds the items from `next` on (in the order the rows
+    // were made for), read at a room r as row[r >> shift]: found once for
+    // a run of reads, as finding it takes a division.
+    [[nodiscard]] const std::int64_t* row_from(std::size_t next) const {
         const std::size_t k = std::min(next / per_segment, segments);
-        return rows[k * entries + static_cast<std::size_t>(room >> shift)];
+        return rows.data() + k * entries;
+    }
+
+    // The most the items from `next` on can add in `room`.
+    [[nodiscard]] std::int64_t bound(std::size_t next, std::int64_t room) const {
+        return row_from(next)[static_cast<std::size_t>(room >> shift)];
     }
 
     [[nodiscard]] std::uint64_t bytes() const { return rows.size() * sizeof(std::int64_t); }
