@@ -166,7 +166,13 @@ std::size_t merge(row_view in, row_out out, std::int64_t w, std::int64_t v, std:
     const std::int64_t* const weight_before = bound.weight_before.data();
     const std::int64_t* const value_before = bound.value_before.data();
     const item* const rest = bound.items.data();
-    std::size_t k = bound.items.size() - 1;
+    // The break item for the whole capacity, found by halving: the walk
+    // back from the last item cost each merge a pass over the items still
+    // to come, which for 10,000 items of groups under 10^5 was most of the
+    // run.
+    std::size_t k = static_cast<std::size_t>(
+        std::upper_bound(weight_before, weight_before + bound.items.size(), capacity) -
+        weight_before - 1);
     const std::int64_t* const rounded_rest =
         rounded != nullptr ? rounded->row_from(to_come) : nullptr;
     const unsigned rounded_shift = rounded != nullptr ? rounded->shift : 0;
