@@ -257,6 +257,11 @@ std::int64_t completed(const rest_bound& bound, std::span<const item> rest,
 // this many times the items: a rebuild costs a few times a step's merge.
 constexpr std::uint64_t rebuild_every = 4;
 
+// How much longer than the time left the row as it is may project its
+// merges with the items still to come before a run told to give up early
+// does: such projections run high.
+constexpr double projection_margin = 1.5;
+
 // Work between two reads of the clock.
 constexpr std::uint64_t clock_every = std::uint64_t{1} << 16;
 
@@ -398,16 +403,20 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
                                                   : static_cast<double>(spent - once_nanoseconds) /
                                                         static_cast<double>(outcome.work);
             // Nor one where the row as it is, merged with every item still to
-            // come, would take more than the time left, where the caller
-            // has other ways to spend it on: rows that grow this long with
-            // many items ahead seldom shrink enough, though some do (groups
-            // of 10, 1,000 items under 10^8, take half of what the row as
-            // it is at their midpoint projects).
+            // come, would take more than half as long again as the time
+            // left, where the caller has other ways to spend it on: rows
+            // that grow this long with many items ahead seldom shrink
+            // enough, though some do (groups of 10, 1,000 items under 10^8,
+            // take half of what the row as it is at their midpoint
+            // projects; groups of 5, 400 and 1,000 items under 10^6, about
+            // three quarters, which without the margin made them give up
+            // with most of their time to go).
             const double ahead = static_cast<double>(size) * static_cast<double>(n - i);
             if (static_cast<double>(spent) + pace * static_cast<double>(formed) >
                     static_cast<double>(limits.nanoseconds) ||
                 (limits.projected &&
-                 pace * ahead > static_cast<double>(limits.nanoseconds - spent))) {
+                 pace * ahead >
+                     projection_margin * static_cast<double>(limits.nanoseconds - spent))) {
                 return outcome;
             }
             next_clock = outcome.work + formed + clock_every;

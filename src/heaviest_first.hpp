@@ -20,8 +20,8 @@
 // formed, `steps` is the most steps one row may hold, `nanoseconds` the
 // time by the steady clock (its largest value: no limit). Where
 // `projected`, it gives up as soon as the pace so far says the row as it
-// is, merged with every item still to come, would take longer than the
-// time left: for a caller with other ways to spend that time on.
+// is, merged with every item still to come, would take half as long again
+// as the time left: for a caller with other ways to spend that time on.
 struct heaviest_first_limits {
     std::uint64_t work;
     std::size_t steps;
