@@ -469,9 +469,20 @@ constexpr std::int64_t shaped_share = 16;
 constexpr std::int64_t heaviest_first_room = 8;
 constexpr std::int64_t first_steps_part = 8;
 
-// One try of the steps heaviest first within `nanoseconds` and `work`, from
+// One try of the steps heaviest first within `nanoseconds` and `work` (in
+// units of the steps' work), from
 // `known`, giving up early where `projected` (heaviest_first.hpp): the
 // answer, or nothing with `floor` raised to the best total found.
+//
+// Their work is counted in steps formed, each a plain merge and a test or
+// two: 4 to 8 ns here (groups of 5 and 8, 1,000 to 10,000 items under
+// 10^6), at the low end of what a unit of the steps' work takes (4 to 15
+// ns, choice.cpp). So they may form twice as many steps as the steps have
+// units: their time is what holds them, where the cap alone stopped groups
+// of 5, 10,000 items under 10^6, at nine tenths of the 8.5 million steps
+// they form in 34 ms, against 1.1 s for the full row.
+constexpr std::uint64_t formed_per_unit = 2;
+
 std::optional<std::int64_t> heaviest_first_try(const row_choice& choice,
                                                const prepared_instance& prepared,
                                                std::int64_t nanoseconds, std::uint64_t work,
@@ -482,7 +493,8 @@ std::optional<std::int64_t> heaviest_first_try(const row_choice& choice,
     const std::uint64_t full_bytes =
         dense_entries(prepared, choice.counting) * (choice.narrow_entries ? 4 : 8);
     const heaviest_first_limits limits{
-        work, static_cast<std::size_t>(full_bytes / (8 * heaviest_first_step_bytes)), nanoseconds,
+        scaled<std::uint64_t>(work, formed_per_unit),
+        static_cast<std::size_t>(full_bytes / (8 * heaviest_first_step_bytes)), nanoseconds,
         projected};
     const heaviest_first_outcome outcome = heaviest_first_best_total(prepared, known, limits);
     floor = std::max(floor, outcome.known);
