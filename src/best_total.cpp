@@ -470,9 +470,9 @@ constexpr std::int64_t heaviest_first_room = 8;
 constexpr std::int64_t first_steps_part = 8;
 
 // One try of the steps heaviest first within `nanoseconds` and `work` (in
-// units of the steps' work), from
-// `known`, giving up early where `projected` (heaviest_first.hpp): the
-// answer, or nothing with `floor` raised to the best total found.
+// units of the steps' work), from `known`, giving up early where
+// `projected` (heaviest_first.hpp): the answer, or nothing with `floor`
+// raised to the best total found.
 //
 // Their work is counted in steps formed, each a plain merge and a test or
 // two: 4 to 8 ns here (groups of 5 and 8, 1,000 to 10,000 items under
@@ -632,8 +632,6 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
             share =
                 static_cast<std::int64_t>(static_cast<double>(steps_nanoseconds(choice)) * scale);
             turns.limits.work = scaled(choice.limits.work, scale);
-        }
-        if (heaviest_first) {
             if (const std::optional<std::int64_t> total =
                     first_heaviest_first(turns, prepared, share, floor)) {
                 return *total + prepared.zero_weight_total;

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <span>
 
+#if __has_include(<unistd.h>)
 #include <unistd.h>
+#endif
 
 #include "bits/bits.hpp"
 #include "zeroed_array.hpp"
