@@ -268,7 +268,10 @@ constexpr std::uint64_t clock_every = std::uint64_t{1} << 16;
 // The rounded rows: a unit of at least 2^7 and rows of at most 2^17
 // entries (1 MiB), in at most 16 runs of items, all of them within a
 // quarter of the memory the steps may have; made once the steps formed
-// reach a sixty-fourth of the rows' updates. Finer units drop no more steps
+// reach a sixty-fourth of what the rows cost: their updates, and their
+// bytes, each faulted in and written (for 50 items of groups under 10^6,
+// the 1 MiB of 17 rows took four times what the whole run had taken
+// before them, and did not shorten it). Finer units drop no more steps
 // on groups under 10^8 (the gaps they see are a group's weight apart), and
 // cost more to sweep and to read.
 constexpr unsigned least_rounded_shift = 7;
@@ -343,11 +346,15 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
     std::vector<std::int64_t> next_totals;
     std::size_t size = 1;
     std::int64_t tested_against = known;
-    // The rounded rows, once made, and the updates they cost.
+    // The rounded rows, once made, and what they cost: the updates of their
+    // sweep and the bytes of at most most_rounded_segments + 1 rows.
     std::optional<rounded_rows> rounded;
     bool rounded_tried = false;
-    const std::uint64_t rounded_updates =
-        n * ((static_cast<std::uint64_t>(capacity) >> rounded_shift(capacity)) + 1);
+    const std::uint64_t rounded_entries =
+        (static_cast<std::uint64_t>(capacity) >> rounded_shift(capacity)) + 1;
+    const std::uint64_t rounded_cost =
+        n * rounded_entries + (std::min<std::uint64_t>(most_rounded_segments, n) + 1) *
+                                  rounded_entries * sizeof(std::int64_t);
     std::size_t most_steps = limits.steps;
     // What the rounded rows took to make: spent once, not at the pace of
     // the merges that the time left is judged by (a millisecond of the
@@ -372,7 +379,7 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
             rebuild(bound, by_rate, order, i + 1);
             since_rebuild = 0;
             tested_against = known;
-            if (!rounded_tried && outcome.work >= rounded_updates / rounded_after) {
+            if (!rounded_tried && outcome.work >= rounded_cost / rounded_after) {
                 rounded_tried = true;
                 const auto rows_start = std::chrono::steady_clock::now();
                 rounded = rows_for(items, capacity, limits.steps);
