@@ -287,14 +287,17 @@ unsigned rounded_shift(std::int64_t capacity) {
     return shift;
 }
 
+// The entries of each rounded row over `capacity`.
+std::uint64_t rounded_entries(std::int64_t capacity) {
+    return (static_cast<std::uint64_t>(capacity) >> rounded_shift(capacity)) + 1;
+}
+
 // The rounded rows for the items in heaviest-first order, or none where
 // even one run of them would take more than a quarter of the memory of
 // `steps` steps, as a merge holds them.
 std::optional<rounded_rows> rows_for(std::span<const item> items, std::int64_t capacity,
                                      std::size_t steps) {
-    const unsigned shift = rounded_shift(capacity);
-    const std::uint64_t row_bytes =
-        ((static_cast<std::uint64_t>(capacity) >> shift) + 1) * sizeof(std::int64_t);
+    const std::uint64_t row_bytes = rounded_entries(capacity) * sizeof(std::int64_t);
     constexpr std::uint64_t step_bytes = 8 * heaviest_first_step_bytes;
     const std::uint64_t memory = steps > std::numeric_limits<std::uint64_t>::max() / step_bytes
                                      ? std::numeric_limits<std::uint64_t>::max()
@@ -303,7 +306,7 @@ std::optional<rounded_rows> rows_for(std::span<const item> items, std::int64_t c
     if (rows < 2) {
         return std::nullopt;
     }
-    return make_rounded_rows(items, capacity, shift,
+    return make_rounded_rows(items, capacity, rounded_shift(capacity),
                              std::min<std::uint64_t>(most_rounded_segments, rows - 1));
 }
 
@@ -350,11 +353,10 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
     // sweep and the bytes of at most most_rounded_segments + 1 rows.
     std::optional<rounded_rows> rounded;
     bool rounded_tried = false;
-    const std::uint64_t rounded_entries =
-        (static_cast<std::uint64_t>(capacity) >> rounded_shift(capacity)) + 1;
+    const std::uint64_t entries = rounded_entries(capacity);
     const std::uint64_t rounded_cost =
-        n * rounded_entries + (std::min<std::uint64_t>(most_rounded_segments, n) + 1) *
-                                  rounded_entries * sizeof(std::int64_t);
+        n * entries +
+        (std::min<std::uint64_t>(most_rounded_segments, n) + 1) * entries * sizeof(std::int64_t);
     std::size_t most_steps = limits.steps;
     // What the rounded rows took to make: spent once, not at the pace of
     // the merges that the time left is judged by (a millisecond of the
