@@ -396,3 +396,25 @@ TEST(bits, tell_one_rate_from_two) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(steps, solve_circles_by_levels_below_the_cut) {
+    // Values on a concave curve of the weight, half the weight fitting:
+    // the linear relaxation is loose by a large share of an item, so
+    // without the bound of the break item's row most items near the break
+    // stay open and the row grows long. With it, each level leaves a few.
+    std::mt19937_64 random(1719);
+    for (int round = 0; round < 12; ++round) {
+        instance in =
+            class_instance(random, kind::circle, 100 + 25 * static_cast<std::size_t>(round), 10000);
+        in.capacity = static_cast<std::int32_t>(total_weight(in) / 2);
+        const steps_outcome got = steps_answer(in);
+        ASSERT_TRUE(got.solved);
+        ASSERT_EQ(got.total, plain_sweep(in.capacity, in.values, in.weights)) << "round " << round;
+        // Without the levels: up to 13,000 units an item here.
+        EXPECT_LE(got.work, 400 * in.values.size()) << "round " << round;
+    }
+}
+
+}  // namespace

@@ -97,6 +97,7 @@
 
 #include "bound.hpp"
 #include "count_bound.hpp"
+#include "cut_bound.hpp"
 #include "exchanges.hpp"
 #include "item_order.hpp"
 #include "lagrange_bound.hpp"
@@ -471,8 +472,9 @@ void prune(engine& e) {
 // How a run of the engine ended: with the best total of its instance (or
 // the proof that none beats its floor), out of its limits, or early, with
 // multipliers of the bound that prices the count that say a run of its own
-// should start over with it.
-enum class run_end { solved, out_of_limits, priced };
+// should start over with it, or early, with a bound from the break item's
+// row (cut_bound.hpp) that says levels below it should be searched first.
+enum class run_end { solved, out_of_limits, priced, cut };
 
 // An instance with some items' choice made: the items still open, the
 // capacity they leave, and the value of the items taken.
@@ -534,8 +536,12 @@ struct run_result {
     // its bound (lagrange_bound.hpp).
     std::vector<counted_kind> bounds;
     // When priced: the instance with the items that the fixing test of the
-    // greedy set decides taken out, which the multipliers are for.
+    // greedy set decides taken out, which the multipliers are for. When
+    // cut: the whole instance, its items in the order of the bound.
     reduced_instance base;
+    // When cut: the bound, and where the break item lies in `base.items`.
+    cut_bound cut;
+    std::size_t break_index;
 };
 
 // What a run is asked: the totals it need not find (at most `floor`), the
@@ -547,6 +553,9 @@ struct run_setup {
     bool may_price;
     // How deep the run lies among runs for kinds of sets.
     int depth;
+    // Whether it may stop early to have levels below the bound of the
+    // break item's row searched.
+    bool may_cut;
 };
 
 // The largest total that the bound allows a set, whole / q: a wide integer,
@@ -565,7 +574,7 @@ wide_int largest_total(const counted_kind& kind) {
 constexpr int most_depth = 3;
 
 run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64_t floor,
-                 const lagrange_bound& multipliers, int depth, steps_limits limits,
+                 const lagrange_bound& multipliers, int depth, bool may_cut, steps_limits limits,
                  std::chrono::steady_clock::time_point start, std::size_t& work);
 
 // A kind of set as it is searched.
@@ -649,7 +658,7 @@ bool search_kind(kind_search& s, searched_kind& k, std::int64_t level) {
             kind_multipliers.count_limit = count_limit;
             const run_result result =
                 solve(std::move(reduced.items), reduced.capacity, beaten - offset, kind_multipliers,
-                      next_depth, s.limits, s.start, s.work);
+                      next_depth, false, s.limits, s.start, s.work);
             if (result.end != run_end::solved) {
                 return false;
             }
@@ -706,6 +715,13 @@ constexpr std::size_t priced_cost = 400;
 // It splits the sets into kinds where the kinds' bounds leave at most this
 // share of the gap that the linear relaxation leaves above `best`.
 constexpr std::int64_t priced_gain = 4;
+
+// Making the bound of the break item's row costs a few passes over the
+// items, in units of work an item.
+constexpr std::size_t cut_cost = 4;
+// The levels below it may cost as much again as the run before them, or
+// this many units of work an item, whichever is more.
+constexpr std::size_t cut_level_work = 256;
 
 // Takes out the gain of an item that the core has reached from the open
 // gains: it is now done, whether merged or kept in its greedy choice.
@@ -806,14 +822,14 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
         unit = std::gcd(unit, std::int64_t{it.value});
     }
     if (total_weight <= capacity) {
-        return {run_end::solved, value_sum, {}, {}};
+        return {run_end::solved, value_sum, {}, {}, {}, 0};
     }
     engine e{capacity, {},   0, unit, setup.floor, 0,  {}, {}, 0, limits, work,  0, 0, {},   0,
              0,        true, 0, 0,    0,           {}, {}, 0,  0, 0,      start, 0, 1, false};
     e.order.items = std::move(items);
     const auto ended = [&](run_end end) {
         work = e.order.work + e.work;
-        return run_result{end, e.best, {}, {}};
+        return run_result{end, e.best, {}, {}, {}, 0};
     };
     const break_point b = find_break(e.order, capacity);
     const std::vector<step_item>& order = e.order.items;
@@ -861,6 +877,7 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
     e.row.push_back({b.weight_before, b.value_before, static_cast<std::int64_t>(b.index)});
     e.row_size = 1;
     bool priced = !setup.may_price;
+    bool cut = !setup.may_cut;
     while (e.row_size > 0 && (e.added < n || e.removed > 0)) {
         if (e.order.work + e.work > limits.work || e.late || out_of_time(e, 0)) {
             return ended(run_end::out_of_limits);
@@ -925,6 +942,22 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
         }
         if (stale) {
             prune(e);
+        }
+        // A long row: the bound from the break item's row is made once,
+        // before any search by exchanges (where it pays, the levels find
+        // better sets sooner), and where it takes a quarter or more off the
+        // gap that the linear relaxation leaves above `best`, the run stops
+        // for levels below it to be searched (solve), which its fixing
+        // makes short.
+        if (!cut && e.row_size >= std::min(limits.priced_row, exchange_row[0])) {
+            cut = true;
+            cut_bound bound = make_cut_bound(order, b, capacity);
+            e.work += cut_cost * n;
+            if (bound.active && (bound.linear - bound.highest) * 4 >= bound.linear - e.best) {
+                work = e.order.work + e.work;
+                return {run_end::cut, e.best, {}, {std::move(e.order.items), capacity, 0, 0},
+                        bound,        b.index};
+            }
         }
         if (e.exchanges < exchange_rounds && e.row_size >= exchange_row[e.exchanges]) {
             // The search's memory comes out of what the limits leave to
@@ -997,36 +1030,108 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
             }
             if (pays()) {
                 work = e.order.work + e.work;
-                return {run_end::priced, e.best, std::move(priced_by.kinds), std::move(base)};
+                return {run_end::priced, e.best, std::move(priced_by.kinds),
+                        std::move(base), {},     0};
             }
         }
     }
     return ended(run_end::solved);
 }
 
+// The levels below the bound of the break item's row that a run stopped
+// for (cut_bound.hpp), falling from its largest total by one unit, two,
+// four and so on, as for kinds of sets: each is searched on the instance
+// that the bound's fixing leaves for the sets above it, which holds every
+// such set, so a run that finds a set above its level has found the
+// optimum, and one that does not proves that no set beats the level. The
+// last level is `best` itself. Where a level's fixing leaves most items
+// open, or the levels have cost as much again as the run before them, the
+// instance is solved as it is, with `best` as its floor: no set need be
+// found that is no better than the one found.
+run_result search_cut_levels(run_result& stopped, std::int64_t floor, std::int64_t unit, int depth,
+                             steps_limits limits, std::chrono::steady_clock::time_point start,
+                             std::size_t& work) {
+    std::vector<step_item>& items = stopped.base.items;
+    const std::int64_t capacity = stopped.base.capacity;
+    const cut_bound& cut = stopped.cut;
+    const std::size_t b = stopped.break_index;
+    std::int64_t best = stopped.best;
+    steps_limits level_limits = limits;
+    level_limits.work = std::min(limits.work, work + std::max(work, cut_level_work * items.size()));
+    // No set totals more than the bound, nor more than its largest
+    // multiple of the unit.
+    const std::int64_t top = floor_divide(cut.highest, unit) * unit;
+    const std::vector<std::int64_t> changes = cut_changes(cut, items, b);
+    work += cut_cost * items.size();
+    for (std::int64_t below = unit;; below *= 2) {
+        const std::int64_t beaten = std::max({top - below, best, floor});
+        const bool last = beaten == std::max(best, floor);
+        const std::int64_t to_beat = to_beat_above(beaten, unit);
+        reduced_instance reduced = reduced_by(items, capacity, [&](std::size_t i, step_item) {
+            const bool held = i < b;
+            switch (i == b ? cut_choice::open : cut_fixing(cut, changes[i], to_beat)) {
+                case cut_choice::greedy:
+                    return held ? fixed_choice::taken : fixed_choice::left_out;
+                case cut_choice::changed:
+                    return held ? fixed_choice::left_out : fixed_choice::taken;
+                case cut_choice::open:
+                    break;
+            }
+            return fixed_choice::open;
+        });
+        work += 2 * items.size();
+        if (!last && reduced.items.size() * 4 > items.size() * 3) {
+            break;
+        }
+        // Where the items fixed in weigh more than the capacity, no set
+        // beats the level.
+        if (reduced.capacity >= 0) {
+            const run_result result =
+                solve(std::move(reduced.items), reduced.capacity, beaten - reduced.taken, {},
+                      depth + 1, false, last ? limits : level_limits, start, work);
+            if (result.end != run_end::solved) {
+                break;
+            }
+            best = std::max(best, result.best + reduced.taken);
+        }
+        if (best > beaten || last) {
+            return {run_end::solved, best, {}, {}, {}, 0};
+        }
+    }
+    run_result rest = solve(std::move(items), capacity, std::max(floor, best), {}, depth, false,
+                            limits, start, work);
+    rest.best = std::max(rest.best, best);
+    return rest;
+}
+
 // The best total of `items` within `capacity`, or the proof that no set
 // totals more than `floor`: a run of the engine that, once its row is long,
 // may split the sets by their count into kinds, each bounded and searched
-// on its own (lagrange_bound.hpp). `work` counts on across every run, against
+// on its own (lagrange_bound.hpp), or search levels below the bound of the
+// break item's row (`may_cut`). `work` counts on across every run, against
 // `limits` as a whole, and their time runs from `start`.
 run_result solve(std::vector<step_item> items, std::int64_t capacity, std::int64_t floor,
-                 const lagrange_bound& multipliers, int depth, steps_limits limits,
+                 const lagrange_bound& multipliers, int depth, bool may_cut, steps_limits limits,
                  std::chrono::steady_clock::time_point start, std::size_t& work) {
     std::int64_t unit = 0;
     for (const step_item it : items) {
         unit = std::gcd(unit, std::int64_t{it.value});
     }
-    run_result first = run(std::move(items), capacity,
-                           {floor, multipliers, depth < most_depth, depth}, limits, start, work);
+    run_result first =
+        run(std::move(items), capacity, {floor, multipliers, depth < most_depth, depth, may_cut},
+            limits, start, work);
+    if (first.end == run_end::cut) {
+        return search_cut_levels(first, floor, unit, depth, limits, start, work);
+    }
     if (first.end != run_end::priced) {
         return first;
     }
     kind_search kinds = make_kind_search(first.base, first.bounds, unit, floor, first.best, depth,
                                          limits, start, work);
     if (!search_levels(kinds, false) || !settle_kinds(kinds)) {
-        return {run_end::out_of_limits, kinds.best, {}, {}};
+        return {run_end::out_of_limits, kinds.best, {}, {}, {}, 0};
     }
-    return {run_end::solved, kinds.best, {}, {}};
+    return {run_end::solved, kinds.best, {}, {}, {}, 0};
 }
 
 }  // namespace
@@ -1039,7 +1144,7 @@ steps_outcome steps_best_total(std::int32_t capacity, std::span<const std::int32
         items[i] = {values[i], weights[i]};
     }
     std::size_t work = 0;
-    const run_result result = solve(std::move(items), capacity, -1, {}, 0, limits,
+    const run_result result = solve(std::move(items), capacity, -1, {}, 0, true, limits,
                                     std::chrono::steady_clock::now(), work);
     return {result.end == run_end::solved, result.best, work};
 }
