@@ -58,7 +58,10 @@ TEST(cut_bound, holds_every_set_and_fixes_only_what_no_better_set_changes) {
             ASSERT_LE(cut.highest, cut.linear);
             active += cut.active ? 1 : 0;
             const std::size_t m = o.items.size();
-            const std::vector<std::int64_t> change = cut_changes(cut, o.items, o.b.index);
+            std::vector<std::int64_t> change(m, 0);
+            for (std::size_t j = 0; j < m; ++j) {
+                change[j] = j == o.b.index ? 0 : cut_change(cut, o.items[j], j > o.b.index);
+            }
             // Every feasible set, as the items it changes from the greedy
             // choice (the break item apart).
             std::int64_t best = 0;
@@ -102,8 +105,9 @@ TEST(cut_bound, holds_every_set_and_fixes_only_what_no_better_set_changes) {
             for (const std::int64_t to_beat : {best - 1, best - 2, (best + o.b.value_before) / 2}) {
                 for (std::size_t j = 0; j < m; ++j) {
                     const bool after = j > o.b.index;
-                    const cut_choice fixed =
-                        j == o.b.index ? cut_choice::open : cut_fixing(cut, change[j], to_beat);
+                    const cut_choice fixed = j == o.b.index
+                                                 ? cut_choice::open
+                                                 : cut_fixing(cut, o.items[j], after, to_beat);
                     if (fixed == cut_choice::open) {
                         continue;
                     }
@@ -147,7 +151,7 @@ TEST(cut_bound, rests_where_the_greedy_set_fills_the_capacity) {
     const cut_bound cut = make_cut_bound(items, b, 9);
     EXPECT_FALSE(cut.active);
     EXPECT_EQ(cut.highest, 19);
-    EXPECT_EQ(cut_changes(cut, items, b.index)[2], 0);
+    EXPECT_EQ(cut_fixing(cut, items[0], false, 0), cut_choice::open);
 }
 
 }  // namespace

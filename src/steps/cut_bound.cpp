@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <queue>
 #include <utility>
-#include <vector>
 
 #include "bound.hpp"
 
@@ -17,7 +17,9 @@ struct exact_change {
 
 // m_j: the item's weight, or its negative before the break, modulo w_b.
 std::int64_t residue(const cut_bound& cut, step_item item, bool after_break) {
-    const std::int64_t m = item.weight % cut.break_weight;
+    // Both below 2^31: the 32-bit division, the faster.
+    const std::uint32_t m =
+        static_cast<std::uint32_t>(item.weight) % static_cast<std::uint32_t>(cut.break_weight);
     return after_break || m == 0 ? m : cut.break_weight - m;
 }
 
@@ -51,30 +53,45 @@ std::int64_t ceil_divide(wide_int x, wide_int y) {
     return static_cast<std::int64_t>(x >= 0 ? (x + y - 1) / y : -((-x) / y));
 }
 
-// The bound (4) at one multiplier.
-std::int64_t highest_at(const cut_bound& cut, std::span<const step_item> items, std::size_t b,
-                        std::int64_t multiplier) {
-    std::int64_t total = cut.linear - multiplier;
+// The bound (4) at two multipliers, in one pass.
+std::pair<std::int64_t, std::int64_t> highest_at(const cut_bound& cut,
+                                                 std::span<const step_item> items, std::size_t b,
+                                                 std::int64_t low, std::int64_t high) {
+    std::int64_t at_low = cut.linear - low;
+    std::int64_t at_high = cut.linear - high;
     for (std::size_t j = 0; j < items.size(); ++j) {
         if (j != b) {
-            const exact_change t = change_at(cut, items[j], j > b, multiplier);
+            const exact_change t = change_at(cut, items[j], j > b, high);
             if (t.numerator > 0) {
-                total += ceil_divide(t.numerator, t.denominator);
+                at_high += ceil_divide(t.numerator, t.denominator);
+                // t at the lower multiplier is less by (high - low) g_j.
+                const exact_change t_low = change_at(cut, items[j], j > b, low);
+                if (t_low.numerator > 0) {
+                    at_low += ceil_divide(t_low.numerator, t_low.denominator);
+                }
             }
         }
     }
-    return total;
+    return {at_low, at_high};
 }
 
 // The multiplier that minimises LP - pi + sum max(pi g_j - d_j, 0): its
 // slope is -1 plus the g_j of the items whose ratio d_j / g_j lies below
 // pi, so the least ratio at which those g_j reach 1 (in floating point:
-// any multiplier gives a valid bound). A weighted selection in linear
-// expected time, as only the one ratio is needed.
+// any multiplier gives a valid bound). As every g_j is at most 1, those
+// are the few items of the least ratios: kept in a heap, largest ratio on
+// top, from which the top goes while the rest still reach 1, so that most
+// items are turned away by one comparison.
 double best_multiplier(const cut_bound& cut, std::span<const step_item> items, std::size_t b,
                        double most) {
-    std::vector<std::pair<double, double>> ratios;  // (d_j / g_j, g_j)
+    struct ratio {
+        double rate;  // d_j / g_j
+        double g;
+        bool operator<(const ratio& other) const { return rate < other.rate; }
+    };
+    std::priority_queue<ratio> least;
     double reach = 0;
+    double ceiling = most;
     const auto w_b = static_cast<double>(cut.break_weight);
     const auto r = static_cast<double>(cut.room);
     for (std::size_t j = 0; j < items.size(); ++j) {
@@ -84,35 +101,20 @@ double best_multiplier(const cut_bound& cut, std::span<const step_item> items, s
         const auto m = static_cast<double>(residue(cut, items[j], j > b));
         const double g = m <= r ? m / r : (w_b - m) / (w_b - r);
         const double d = static_cast<double>(scaled_cost(cut, items[j], j > b)) / w_b;
-        if (g > 0 && d < most * g) {
-            ratios.emplace_back(d / g, g);
-            reach += g;
+        if (g <= 0 || d >= ceiling * g) {
+            continue;
+        }
+        least.push({d / g, g});
+        reach += g;
+        while (reach - least.top().g >= 1) {
+            reach -= least.top().g;
+            least.pop();
+        }
+        if (reach >= 1) {
+            ceiling = least.top().rate;
         }
     }
-    if (reach < 1) {
-        return most;
-    }
-    double need = 1;
-    std::size_t low = 0;
-    std::size_t high = ratios.size();
-    while (high - low > 1) {
-        const std::size_t middle = low + (high - low) / 2;
-        const auto first = ratios.begin();
-        std::nth_element(first + static_cast<std::ptrdiff_t>(low),
-                         first + static_cast<std::ptrdiff_t>(middle),
-                         first + static_cast<std::ptrdiff_t>(high));
-        double below = 0;
-        for (std::size_t i = low; i < middle; ++i) {
-            below += ratios[i].second;
-        }
-        if (below >= need) {
-            high = middle;
-        } else {
-            need -= below;
-            low = middle;
-        }
-    }
-    return ratios[low].first;
+    return reach >= 1 ? least.top().rate : most;
 }
 
 }  // namespace
@@ -130,10 +132,12 @@ cut_bound make_cut_bound(std::span<const step_item> items, const break_point& b,
     // pi may reach e_b r, where the slack's term of (4) is still at most 0.
     const std::int64_t most = cut.break_value * cut.room / cut.break_weight;
     const double chosen = best_multiplier(cut, items, b.index, static_cast<double>(most));
-    for (const double rounded : {std::floor(chosen), std::ceil(chosen)}) {
-        const auto multiplier =
-            std::clamp(static_cast<std::int64_t>(rounded), std::int64_t{0}, most);
-        const std::int64_t highest = highest_at(cut, items, b.index, multiplier);
+    const auto low =
+        std::clamp(static_cast<std::int64_t>(std::floor(chosen)), std::int64_t{0}, most);
+    const auto high =
+        std::clamp(static_cast<std::int64_t>(std::ceil(chosen)), std::int64_t{0}, most);
+    const auto [at_low, at_high] = highest_at(cut, items, b.index, low, high);
+    for (const auto& [highest, multiplier] : {std::pair{at_low, low}, std::pair{at_high, high}}) {
         if (highest < cut.highest) {
             cut.highest = highest;
             cut.multiplier = multiplier;
@@ -147,13 +151,16 @@ std::int64_t cut_change(const cut_bound& cut, step_item item, bool after_break) 
     return ceil_divide(t.numerator, t.denominator);
 }
 
-std::vector<std::int64_t> cut_changes(const cut_bound& cut, std::span<const step_item> items,
-                                      std::size_t break_index) {
-    std::vector<std::int64_t> changes(items.size(), 0);
-    for (std::size_t j = 0; j < items.size(); ++j) {
-        if (j != break_index) {
-            changes[j] = cut_change(cut, items[j], j > break_index);
-        }
+cut_choice cut_fixing(const cut_bound& cut, step_item item, bool after_break,
+                      std::int64_t to_beat) {
+    const exact_change t = change_at(cut, item, after_break, cut.multiplier);
+    // Every product below is of two numbers below 2^62 in size.
+    const wide_int room = wide_int{to_beat} - cut.highest;
+    if (t.numerator <= 0) {
+        // highest + ceil(t) <= to_beat: t <= to_beat - highest.
+        return t.numerator <= room * t.denominator ? cut_choice::greedy : cut_choice::open;
     }
-    return changes;
+    // highest - ceil(t) <= to_beat: ceil(t) >= highest - to_beat, so
+    // t > highest - to_beat - 1.
+    return t.numerator > (-room - 1) * t.denominator ? cut_choice::changed : cut_choice::open;
 }

@@ -36,10 +36,8 @@
 // j; the break item itself stays open.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "item_order.hpp"
 
@@ -69,17 +67,8 @@ cut_bound make_cut_bound(std::span<const step_item> items, const break_point& b,
 // (taking it where it lies after the break item, leaving it where before).
 std::int64_t cut_change(const cut_bound& cut, step_item item, bool after_break);
 
-// cut_change of every item of `items`, in the order of make_cut_bound; 0 for
-// the break item, whose choice the bound leaves open.
-std::vector<std::int64_t> cut_changes(const cut_bound& cut, std::span<const step_item> items,
-                                      std::size_t break_index);
-
-// An item's choice in every set totalling more than `to_beat`, by (4), from
-// its cut_change.
+// An item's choice in every set totalling more than `to_beat`, by (4): as
+// from its cut_change, but without a division (ceil(t) <= k exactly when
+// t <= k, for an integer k).
 enum class cut_choice { open, greedy, changed };
-inline cut_choice cut_fixing(const cut_bound& cut, std::int64_t change, std::int64_t to_beat) {
-    if (change <= 0) {
-        return cut.highest + change <= to_beat ? cut_choice::greedy : cut_choice::open;
-    }
-    return cut.highest - change <= to_beat ? cut_choice::changed : cut_choice::open;
-}
+cut_choice cut_fixing(const cut_bound& cut, step_item item, bool after_break, std::int64_t to_beat);

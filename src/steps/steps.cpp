@@ -722,6 +722,57 @@ constexpr std::size_t cut_cost = 4;
 // The levels below it may cost as much again as the run before them, or
 // this many units of work an item, whichever is more.
 constexpr std::size_t cut_level_work = 256;
+// They are searched only while the bound leaves at most this share of the
+// items open: a level's run starts afresh, and on more items it costs more
+// than the run it replaces (strongly correlated instances, where the count
+// bound does well, and the bound leaves a sixth to two thirds open at the
+// first level; circle instances leave 2 to 32 items of 1,000 to 10,000).
+constexpr std::size_t cut_open_share = 16;
+// Or at most this many, which a level's run answers at once anyway.
+constexpr std::size_t cut_open_least = 64;
+
+// Whether `open` of `n` items left open is few enough for a level.
+bool few_enough(std::size_t open, std::size_t n) {
+    return open <= std::max(n / cut_open_share, cut_open_least);
+}
+
+// The items of `items` that the bound leaves open for the sets totalling
+// more than `to_beat`: the instance that the others' choices leave.
+reduced_instance open_by_cut(const std::vector<step_item>& items, std::int64_t capacity,
+                             const cut_bound& cut, std::size_t b, std::int64_t to_beat) {
+    return reduced_by(items, capacity, [&](std::size_t i, step_item it) {
+        const bool held = i < b;
+        switch (i == b ? cut_choice::open : cut_fixing(cut, it, !held, to_beat)) {
+            case cut_choice::greedy:
+                return held ? fixed_choice::taken : fixed_choice::left_out;
+            case cut_choice::changed:
+                return held ? fixed_choice::left_out : fixed_choice::taken;
+            case cut_choice::open:
+                break;
+        }
+        return fixed_choice::open;
+    });
+}
+
+// Whether the bound leaves few enough items open for the sets totalling
+// more than `to_beat`, judged on a sample of at most cut_sample items
+// spread over them (all of them, where they are fewer): the levels are
+// worth stopping for, and the test costs little where they are not.
+constexpr std::size_t cut_sample = 1024;
+
+bool few_left_open(const std::vector<step_item>& items, const cut_bound& cut, std::size_t b,
+                   std::int64_t to_beat) {
+    const std::size_t n = items.size();
+    const std::size_t taken = std::min(n, cut_sample);
+    std::size_t open = 0;
+    for (std::size_t k = 0; k < taken; ++k) {
+        const std::size_t i = k * n / taken;
+        if (i == b || cut_fixing(cut, items[i], i > b, to_beat) == cut_choice::open) {
+            ++open;
+        }
+    }
+    return few_enough(open * n / taken, n);
+}
 
 // Takes out the gain of an item that the core has reached from the open
 // gains: it is now done, whether merged or kept in its greedy choice.
@@ -954,9 +1005,12 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
             cut_bound bound = make_cut_bound(order, b, capacity);
             e.work += cut_cost * n;
             if (bound.active && (bound.linear - bound.highest) * 4 >= bound.linear - e.best) {
-                work = e.order.work + e.work;
-                return {run_end::cut, e.best, {}, {std::move(e.order.items), capacity, 0, 0},
-                        bound,        b.index};
+                const std::int64_t first_level = floor_divide(bound.highest, e.unit) * e.unit - 1;
+                if (few_left_open(order, bound, b.index, first_level)) {
+                    work = e.order.work + e.work;
+                    return {run_end::cut, e.best, {}, {std::move(e.order.items), capacity, 0, 0},
+                            bound,        b.index};
+                }
             }
         }
         if (e.exchanges < exchange_rounds && e.row_size >= exchange_row[e.exchanges]) {
@@ -1044,8 +1098,8 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
 // that the bound's fixing leaves for the sets above it, which holds every
 // such set, so a run that finds a set above its level has found the
 // optimum, and one that does not proves that no set beats the level. The
-// last level is `best` itself. Where a level's fixing leaves most items
-// open, or the levels have cost as much again as the run before them, the
+// last level is `best` itself. Where a level's fixing leaves more than a
+// few items open, or the levels have cost as much again as the run before them, the
 // instance is solved as it is, with `best` as its floor: no set need be
 // found that is no better than the one found.
 run_result search_cut_levels(run_result& stopped, std::int64_t floor, std::int64_t unit, int depth,
@@ -1054,33 +1108,19 @@ run_result search_cut_levels(run_result& stopped, std::int64_t floor, std::int64
     std::vector<step_item>& items = stopped.base.items;
     const std::int64_t capacity = stopped.base.capacity;
     const cut_bound& cut = stopped.cut;
-    const std::size_t b = stopped.break_index;
     std::int64_t best = stopped.best;
     steps_limits level_limits = limits;
     level_limits.work = std::min(limits.work, work + std::max(work, cut_level_work * items.size()));
     // No set totals more than the bound, nor more than its largest
     // multiple of the unit.
     const std::int64_t top = floor_divide(cut.highest, unit) * unit;
-    const std::vector<std::int64_t> changes = cut_changes(cut, items, b);
-    work += cut_cost * items.size();
     for (std::int64_t below = unit;; below *= 2) {
         const std::int64_t beaten = std::max({top - below, best, floor});
         const bool last = beaten == std::max(best, floor);
-        const std::int64_t to_beat = to_beat_above(beaten, unit);
-        reduced_instance reduced = reduced_by(items, capacity, [&](std::size_t i, step_item) {
-            const bool held = i < b;
-            switch (i == b ? cut_choice::open : cut_fixing(cut, changes[i], to_beat)) {
-                case cut_choice::greedy:
-                    return held ? fixed_choice::taken : fixed_choice::left_out;
-                case cut_choice::changed:
-                    return held ? fixed_choice::left_out : fixed_choice::taken;
-                case cut_choice::open:
-                    break;
-            }
-            return fixed_choice::open;
-        });
+        reduced_instance reduced =
+            open_by_cut(items, capacity, cut, stopped.break_index, to_beat_above(beaten, unit));
         work += 2 * items.size();
-        if (!last && reduced.items.size() * 4 > items.size() * 3) {
+        if (!last && !few_enough(reduced.items.size(), items.size())) {
             break;
         }
         // Where the items fixed in weigh more than the capacity, no set
