@@ -14,6 +14,7 @@
 
 #include "bits/bits.hpp"
 #include "copies.hpp"
+#include "dominated.hpp"
 #include "heaviest_first.hpp"
 #include "heavy.hpp"
 #include "pace.hpp"
@@ -684,7 +685,10 @@ std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t
 
 }  // namespace
 
-std::int64_t best_total(const prepared_instance& prepared) {
+namespace {
+
+// The best total of an instance whose dominated items are gone.
+std::int64_t total_of(const prepared_instance& prepared) {
     const row_choice choice = choose_row(prepared);
     if (choice.keeping == row_keeping::none) {
         return total_kept(choice, prepared);
@@ -720,6 +724,19 @@ std::int64_t best_total(const prepared_instance& prepared) {
         }
     }
     return total_kept(after, prepared, floor);
+}
+
+}  // namespace
+
+std::int64_t best_total(const prepared_instance& prepared) {
+    // The items that no best set needs go first (dominated.hpp): every way
+    // of keeping the row then has fewer to sweep.
+    item_storage storage;
+    prepared_instance kept{};
+    if (dominated_worth_finding(prepared) && drop_dominated(prepared, storage, kept)) {
+        return total_of(kept);
+    }
+    return total_of(prepared);
 }
 
 std::int64_t best_total(std::int32_t capacity, std::span<const std::int32_t> values,
