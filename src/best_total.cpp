@@ -466,7 +466,11 @@ constexpr std::int64_t shaped_share = 16;
 // hold no more than the full row's memory. Without a heavy item the steps
 // have their share at once, as the turns cost instances they answer in a
 // millisecond or two (profit ceiling, circle and multiple strongly
-// correlated, 200 items of up to 10^4) a third more.
+// correlated, 200 items of up to 10^4) a third more. Where dominated items
+// went (total_of), their turns keep the share of the instance as given
+// (`given`): that is the time the program had for them before, and a
+// share of the smaller row left groups of 10, 1,000 items under 10^8, to
+// the full row (6 s, against 1 s).
 constexpr std::int64_t heaviest_first_room = 8;
 constexpr std::int64_t first_steps_part = 8;
 
@@ -611,7 +615,7 @@ double heaviest_first_scale(const row_choice& choice) {
     return !choice.full_streams && l2 > 0 && choice.full_swept_bytes > l2 ? 2 : 1;
 }
 
-std::optional<std::int64_t> shaped_total(const row_choice& choice,
+std::optional<std::int64_t> shaped_total(const row_choice& choice, const row_choice& given,
                                          const prepared_instance& prepared, std::int64_t& floor) {
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -626,13 +630,13 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice,
             choice.keeping == row_keeping::steps && choice.full_work > 0 &&
             prepared.heaviest_weight >= prepared.capacity / heaviest_first_room;
         // The turns' share, and their work scaled as it is.
-        row_choice turns = choice;
+        row_choice turns = given;
         std::int64_t share = 0;
         if (heaviest_first) {
             const double scale = heaviest_first_scale(choice);
             share =
-                static_cast<std::int64_t>(static_cast<double>(steps_nanoseconds(choice)) * scale);
-            turns.limits.work = scaled(choice.limits.work, scale);
+                static_cast<std::int64_t>(static_cast<double>(steps_nanoseconds(given)) * scale);
+            turns.limits.work = scaled(given.limits.work, scale);
             if (const std::optional<std::int64_t> total =
                     first_heaviest_first(turns, prepared, share, floor)) {
                 return *total + prepared.zero_weight_total;
@@ -687,9 +691,25 @@ std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t
 
 namespace {
 
-// The best total of an instance whose dominated items are gone.
-std::int64_t total_of(const prepared_instance& prepared) {
+// The best total of an instance whose dominated items are gone. Where they
+// went, `given_work` is the full row's work of the instance as given: the
+// turns of the steps heaviest first keep the share of its time, which is
+// what the program would otherwise spend on them, so that dropping items
+// never leaves them less time than they had (groups of 5, 1,000 items
+// under 10^6, keep 296: they answer in 4 ms, beyond a share of the
+// smaller row). An instance that no turn answers still costs at most the
+// smaller full row and one share of the larger.
+std::int64_t total_of(const prepared_instance& prepared, std::int64_t given_work = 0) {
     const row_choice choice = choose_row(prepared);
+    // The turns of the steps heaviest first keep the share of the instance
+    // as given.
+    row_choice given = choice;
+    if (choice.full_work > 0 && given_work > choice.full_work) {
+        const double scale =
+            static_cast<double>(given_work) / static_cast<double>(choice.full_work);
+        given.limits.work = scaled(choice.limits.work, scale);
+        given.full_work = given_work;
+    }
     if (choice.keeping == row_keeping::none) {
         return total_kept(choice, prepared);
     }
@@ -698,7 +718,7 @@ std::int64_t total_of(const prepared_instance& prepared) {
     // their zero-weight total left out): where every shaped way gives up,
     // the ways after them look only above it.
     std::int64_t floor = 0;
-    if (const std::optional<std::int64_t> total = shaped_total(choice, prepared, floor)) {
+    if (const std::optional<std::int64_t> total = shaped_total(choice, given, prepared, floor)) {
         return *total;
     }
     if (copies_worth_finding(prepared, choice.full_updates)) {
@@ -734,7 +754,7 @@ std::int64_t best_total(const prepared_instance& prepared) {
     item_storage storage;
     prepared_instance kept{};
     if (dominated_worth_finding(prepared) && drop_dominated(prepared, storage, kept)) {
-        return total_of(kept);
+        return total_of(kept, choose_row(prepared).full_work);
     }
     return total_of(prepared);
 }
