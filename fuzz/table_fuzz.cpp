@@ -12,6 +12,7 @@
 
 #include "best_total.hpp"
 #include "copies.hpp"
+#include "dominated.hpp"
 #include "heaviest_first.hpp"
 #include "heavy.hpp"
 #include "plain_sweep.hpp"
@@ -141,6 +142,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int64_t actual = best_total(bundled);
         if (actual != expected) {
             std::cerr << "copies bundled: " << actual << ", the plain sweep " << expected
+                      << ", capacity " << capacity << ", " << values.size() << " items\n";
+            std::abort();
+        }
+    }
+    // Items no best set needs dropped, whether or not a sample would have
+    // called for it: the plain sweep over the rest.
+    {
+        item_storage storage;
+        const prepared_instance prepared = prepare(capacity, values, weights, storage);
+        item_storage kept_storage;
+        prepared_instance kept = prepared;
+        drop_dominated(prepared, kept_storage, kept);
+        const std::int64_t actual =
+            plain_sweep(capacity, kept.values, kept.weights) + kept.zero_weight_total;
+        if (actual != expected) {
+            std::cerr << "dominated items dropped: " << actual << ", the plain sweep " << expected
                       << ", capacity " << capacity << ", " << values.size() << " items\n";
             std::abort();
         }
