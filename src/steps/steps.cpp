@@ -86,6 +86,19 @@
 // search them by levels for a while only to find a better total: what it
 // finds is the total of a feasible set, so `best` stays one, and the run
 // goes on from where it was; nothing it proves is used.
+//
+// Levels below the cut. A run may stop early for a bound from the
+// capacity taken modulo the break item's weight (cut_bound.hpp): no set
+// totals more than its `highest`, and for a level L, every set totalling
+// more than L keeps the choices its fixing decides at L. So each level is
+// a run, with floor L, on the instance those choices leave (the items
+// taken out with their weight and value): one that finds a set above L has
+// found the best of all sets, as every better set is one it considers; one
+// that does not proves that none beats L, and the next level is lower. The
+// last level is `best` (or the floor), whose run settles it. Where the
+// levels stop before that, the instance is run as it is with `best` as its
+// floor: what that run does not find is no better than `best`, a feasible
+// total, which is then the answer.
 
 #include "steps.hpp"
 
@@ -1099,9 +1112,9 @@ run_result run(std::vector<step_item> items, std::int64_t capacity, const run_se
 // such set, so a run that finds a set above its level has found the
 // optimum, and one that does not proves that no set beats the level. The
 // last level is `best` itself. Where a level's fixing leaves more than a
-// few items open, or the levels have cost as much again as the run before them, the
-// instance is solved as it is, with `best` as its floor: no set need be
-// found that is no better than the one found.
+// few items open, or the levels have cost as much again as the run before
+// them, the instance is solved as it is, with `best` as its floor: no set
+// need be found that is no better than the one found.
 run_result search_cut_levels(run_result& stopped, std::int64_t floor, std::int64_t unit, int depth,
                              steps_limits limits, std::chrono::steady_clock::time_point start,
                              std::size_t& work) {
