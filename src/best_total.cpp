@@ -750,10 +750,17 @@ std::int64_t total_of(const prepared_instance& prepared, std::int64_t given_work
 
 std::int64_t best_total(const prepared_instance& prepared) {
     // The items that no best set needs go first (dominated.hpp): every way
-    // of keeping the row then has fewer to sweep.
+    // of keeping the row then has fewer to sweep. Memory the system will not
+    // grant the pass is no reason to refuse: the instance goes on whole.
     item_storage storage;
     prepared_instance kept{};
-    if (dominated_worth_finding(prepared) && drop_dominated(prepared, storage, kept)) {
+    bool dropped = false;
+    try {
+        dropped = dominated_worth_finding(prepared) && drop_dominated(prepared, storage, kept);
+    } catch (const std::bad_alloc&) {
+        dropped = false;
+    }
+    if (dropped) {
         return total_of(kept, choose_row(prepared).full_work);
     }
     return total_of(prepared);
