@@ -701,8 +701,6 @@ namespace {
 // smaller full row and one share of the larger.
 std::int64_t total_of(const prepared_instance& prepared, std::int64_t given_work = 0) {
     const row_choice choice = choose_row(prepared);
-    // The turns of the steps heaviest first keep the share of the instance
-    // as given.
     row_choice given = choice;
     if (choice.full_work > 0 && given_work > choice.full_work) {
         const double scale =
@@ -758,7 +756,7 @@ std::int64_t best_total(const prepared_instance& prepared) {
     try {
         dropped = dominated_worth_finding(prepared) && drop_dominated(prepared, storage, kept);
     } catch (const std::bad_alloc&) {
-        dropped = false;
+        // `dropped` stays false.
     }
     if (dropped) {
         return total_of(kept, choose_row(prepared).full_work);

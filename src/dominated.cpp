@@ -18,8 +18,7 @@ constexpr std::int64_t most_band = std::int64_t{1} << 16;
 
 constexpr std::size_t sample_size = 1024;
 
-// The bands looked for, K < the limit, or 0 where no item lies in them:
-// band K < limit exactly where w * limit > C, as then C / w < limit.
+// The bands looked for, K < the limit, or 0 where no item lies in them.
 // Positions are kept in 32 bits below.
 std::int64_t band_limit(const prepared_instance& prepared) {
     const std::size_t n = prepared.values.size();
@@ -44,6 +43,12 @@ constexpr std::size_t crowding = 4;
 // by chance would pass for crowded.
 constexpr std::size_t least_seen = 16;
 
+// The band of an item of weight `w`, or 0 where it is not below `bands`:
+// band K < bands exactly where w * bands > C, as then C / w < bands.
+std::int64_t band_of(std::int64_t w, std::int64_t capacity, std::int64_t bands) {
+    return w * bands > capacity ? capacity / w : 0;
+}
+
 }  // namespace
 
 bool dominated_worth_finding(const prepared_instance& prepared) {
@@ -56,9 +61,10 @@ bool dominated_worth_finding(const prepared_instance& prepared) {
     std::array<std::int64_t, sample_size> sample{};
     std::size_t in_bands = 0;
     for (std::size_t i = 0; i < taken; ++i) {
-        const std::int64_t w = prepared.weights[i * n / taken];
-        if (w * bands > prepared.capacity) {
-            sample[in_bands++] = prepared.capacity / w;
+        const std::int64_t band =
+            band_of(prepared.weights[i * n / taken], prepared.capacity, bands);
+        if (band > 0) {
+            sample[in_bands++] = band;
         }
     }
     std::sort(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(in_bands));
@@ -88,8 +94,8 @@ bool drop_dominated(const prepared_instance& prepared, item_storage& storage,
     }
     std::vector<std::uint32_t> count(static_cast<std::size_t>(bands), 0);
     for (const std::int32_t w : prepared.weights) {
-        if (std::int64_t{w} * bands > capacity) {
-            ++count[static_cast<std::size_t>(capacity / w)];
+        if (const std::int64_t band = band_of(w, capacity, bands); band > 0) {
+            ++count[static_cast<std::size_t>(band)];
         }
     }
     const auto crowded = [&](std::int64_t band) {
@@ -108,10 +114,10 @@ bool drop_dominated(const prepared_instance& prepared, item_storage& storage,
     std::vector<member> members;
     for (std::size_t j = 0; j < n; ++j) {
         const std::int64_t w = prepared.weights[j];
-        if (w * bands > capacity && crowded(capacity / w)) {
+        if (const std::int64_t band = band_of(w, capacity, bands); band > 0 && crowded(band)) {
             const auto falling = static_cast<std::uint64_t>(0x7fffffff - prepared.values[j]);
             members.push_back(
-                {static_cast<std::uint64_t>(capacity / w) << 32 | static_cast<std::uint64_t>(w),
+                {static_cast<std::uint64_t>(band) << 32 | static_cast<std::uint64_t>(w),
                  falling << 32 | j});
         }
     }
