@@ -517,15 +517,16 @@ std::optional<std::int64_t> first_heaviest_first(const row_choice& choice,
 
 // The later turns: the steps, then, where they give up, the steps heaviest
 // first from the best total they found, within what is left since `start`
-// of the share. That time is theirs to the end: no way after them has any
-// of the share left. Where what is left is at least remeasured_nanoseconds
-// and the full row streams from memory, the share is first taken at the
-// pace measured from memory, and the work scaled as the share is: a tenth
-// of a second for the measure, against the second or more that groups of
-// 10, 1,000 items under 10^8, need and the estimate does not give.
+// of the share, giving up early where `projected`. That time is theirs to
+// the end: no way after them has any of the share left. Where what is left
+// is at least remeasured_nanoseconds and the full row streams from memory,
+// the share is first taken at the pace measured from memory, and the work
+// scaled as the share is: a tenth of a second for the measure, against the
+// second or more that groups of 10, 1,000 items under 10^8, need and the
+// estimate does not give.
 std::optional<std::int64_t> steps_then_heaviest_first(const row_choice& choice,
                                                       const prepared_instance& prepared,
-                                                      std::int64_t share,
+                                                      std::int64_t share, bool projected,
                                                       std::chrono::steady_clock::time_point start,
                                                       std::int64_t& floor) {
     steps_limits first = choice.limits;
@@ -552,7 +553,7 @@ std::optional<std::int64_t> steps_then_heaviest_first(const row_choice& choice,
         return std::nullopt;
     }
     return heaviest_first_try(choice, prepared, static_cast<std::int64_t>(left),
-                              scaled<std::uint64_t>(choice.limits.work, scale), false, floor,
+                              scaled<std::uint64_t>(choice.limits.work, scale), projected, floor,
                               floor);
 }
 
@@ -632,6 +633,7 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice, const row_cho
         // The turns' share, and their work scaled as it is.
         row_choice turns = given;
         std::int64_t share = 0;
+        const bool roomier = given.full_work > choice.full_work;
         if (heaviest_first) {
             const double scale = heaviest_first_scale(choice);
             share =
@@ -648,7 +650,7 @@ std::optional<std::int64_t> shaped_total(const row_choice& choice, const row_cho
         }
         if (heaviest_first) {
             if (const std::optional<std::int64_t> total =
-                    steps_then_heaviest_first(turns, prepared, share, start, floor)) {
+                    steps_then_heaviest_first(turns, prepared, share, roomier, start, floor)) {
                 return *total + prepared.zero_weight_total;
             }
         }
@@ -679,8 +681,8 @@ std::int64_t forced_total(row_keeping keeping, steps_limits limits, std::int32_t
         const auto start = std::chrono::steady_clock::now();
         if (std::optional<std::int64_t> total =
                 first_heaviest_first(choice, prepared, limits.nanoseconds, floor);
-            total || (total = steps_then_heaviest_first(choice, prepared, limits.nanoseconds, start,
-                                                        floor))) {
+            total || (total = steps_then_heaviest_first(choice, prepared, limits.nanoseconds, false,
+                                                        start, floor))) {
             return *total + prepared.zero_weight_total;
         }
     }
@@ -693,16 +695,29 @@ namespace {
 
 // The best total of an instance whose dominated items are gone. Where they
 // went, `given_work` is the full row's work of the instance as given: the
-// turns of the steps heaviest first keep the share of its time, which is
-// what the program would otherwise spend on them, so that dropping items
-// never leaves them less time than they had (groups of 5, 1,000 items
-// under 10^6, keep 296: they answer in 4 ms, beyond a share of the
-// smaller row). An instance that no turn answers still costs at most the
-// smaller full row and one share of the larger.
+// turns of the steps heaviest first keep at least the share of its time,
+// which is what the program would otherwise spend on them, so that
+// dropping items never leaves them less time than they had (groups of 5,
+// 1,000 items under 10^6, keep 296: they answer in 4 ms, beyond a share of
+// the smaller row). They may take more: half the time the drop saved, up
+// to half the smaller row's (`saved_share`), and give up early on both
+// their tries where the row's growth says they will not finish. Those
+// instances are the ones the steps heaviest first serve: groups of 6 to 9,
+// 200 to 1,200 items under 10^6 and 10^7, that they answer in 3 to 60 ms
+// with twice to eight times the share, where the share of the given row
+// left them to the smaller full row (15 to 30 ms, and 0.8 s for groups of
+// 9, 1,200 items under 10^7). An instance that no turn answers still costs
+// at most the smaller full row K and one share of the larger G, or K +
+// (G - K) / 2 <= G, and the steps' share of K: no more than an instance
+// kept whole.
+constexpr std::int64_t saved_share = steps_time_share / 2;
+
 std::int64_t total_of(const prepared_instance& prepared, std::int64_t given_work = 0) {
     const row_choice choice = choose_row(prepared);
     row_choice given = choice;
     if (choice.full_work > 0 && given_work > choice.full_work) {
+        given_work = std::max(
+            given_work, saved_share * std::min(given_work - choice.full_work, choice.full_work));
         const double scale =
             static_cast<double>(given_work) / static_cast<double>(choice.full_work);
         given.limits.work = scaled(choice.limits.work, scale);
