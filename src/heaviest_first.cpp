@@ -341,6 +341,8 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
     rest_bound bound;
     std::uint64_t since_rebuild = 0;
     std::uint64_t next_clock = clock_every;
+    // The row's size at the last reading of the clock.
+    std::size_t size_at_clock = 0;
     // Two rows, each with room for the most candidates a merge forms; the
     // row in use is [0, size).
     std::vector<std::int32_t> weights{0};
@@ -419,15 +421,20 @@ heaviest_first_outcome heaviest_first_best_total(const prepared_instance& prepar
             // take half of what the row as it is at their midpoint
             // projects; groups of 5, 400 and 1,000 items under 10^6, about
             // three quarters, which without the margin made them give up
-            // with most of their time to go).
+            // with most of their time to go). A row smaller than at the last
+            // reading of the clock is past its peak, and the projection from
+            // it runs higher still: it is not made (groups of 8, 400 items
+            // under 10^6, past their peak at 3,200 steps, projected three
+            // times what was left, and gave up 1.3 ms from the answer).
             const double ahead = static_cast<double>(size) * static_cast<double>(n - i);
             if (static_cast<double>(spent) + pace * static_cast<double>(formed) >
                     static_cast<double>(limits.nanoseconds) ||
-                (limits.projected &&
+                (limits.projected && size >= size_at_clock &&
                  pace * ahead >
                      projection_margin * static_cast<double>(limits.nanoseconds - spent))) {
                 return outcome;
             }
+            size_at_clock = size;
             next_clock = outcome.work + formed + clock_every;
         }
         if (next_weights.size() < size + fitting) {
