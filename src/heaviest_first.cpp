@@ -241,12 +241,11 @@ std::int64_t completed(const rest_bound& bound, std::span<const item> rest,
                        std::int64_t capacity) {
     std::int64_t best = 0;
     const std::size_t stride = std::max<std::size_t>(size / completed_steps, 1);
-    for (std::size_t s = size; s-- > 0;) {
-        if ((size - 1 - s) % stride != 0) {
-            continue;
-        }
+    const std::span<const item> by_rate(bound.items.data(), bound.items.size() - 1);
+    // The last step, and every stride-th one before it.
+    for (std::size_t ahead = 0; ahead < size; ahead += stride) {
+        const std::size_t s = size - 1 - ahead;
         const std::int64_t room = capacity - weights[s];
-        const std::span<const item> by_rate(bound.items.data(), bound.items.size() - 1);
         best = std::max(
             {best, greedy_fill(by_rate, room, totals[s]), greedy_fill(rest, room, totals[s])});
     }
