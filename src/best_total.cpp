@@ -205,15 +205,19 @@ constexpr std::int64_t turns_from_nanoseconds = 50'000'000;
 constexpr std::int64_t first_turn_share = 256;
 constexpr std::int64_t turn_growth = 16;
 constexpr std::int64_t window_turns_share = 16;
-// Where a window that gave up expects to finish within a sixteenth of what
-// is left of the steps' time, it has eight times what it expects, up to a
-// third of that time, and a thirty-second of the full row's updates, at
-// once, and the steps what it leaves. Its estimate counts the window as
+// Where a window that gave up expects to finish within a twenty-fourth of
+// what is left of the steps' time, it has eight times what it expects, up
+// to a third of that time, and a thirty-second of the full row's updates,
+// at once, and the steps what it leaves. Its estimate counts the window as
 // wide as it is now: one that grows on the way to the break item (values
 // near a line) takes longer, and expects more than a sixteenth (a tenth
-// to a seventh on those measured, against a sixtieth on multiple strongly
-// correlated and circle instances).
-constexpr std::uint64_t window_bet_share = 16;
+// to a seventh on those measured). Multiple strongly correlated and circle
+// instances that bet expect a twenty-eighth to a seventy-third, and finish
+// within 0.13 to 1.2 times their estimate; profit ceiling, 1,000 items
+// under 10^6, expects a fifteenth to a nineteenth, and needs five times
+// its estimate, where the steps would answer within a fifth of it (a
+// sixteenth here had it take 0.43 s or 23 ms, as the estimate fell).
+constexpr std::uint64_t window_bet_share = 24;
 constexpr std::uint64_t window_bet_margin = 8;
 constexpr std::int64_t window_bet_time = 3;
 constexpr double window_bet_updates = 32;
