@@ -703,18 +703,19 @@ namespace {
 // which is what the program would otherwise spend on them, so that
 // dropping items never leaves them less time than they had (groups of 5,
 // 1,000 items under 10^6, keep 296: they answer in 4 ms, beyond a share of
-// the smaller row). They may take more: half the time the drop saved, up
-// to half the smaller row's (`saved_share`), and give up early on both
-// their tries where the row's growth says they will not finish. Those
-// instances are the ones the steps heaviest first serve: groups of 6 to 9,
-// 200 to 1,200 items under 10^6 and 10^7, that they answer in 3 to 60 ms
-// with twice to eight times the share, where the share of the given row
-// left them to the smaller full row (15 to 30 ms, and 0.8 s for groups of
-// 9, 1,200 items under 10^7). An instance that no turn answers still costs
-// at most the smaller full row K and one share of the larger G, or K +
-// (G - K) / 2 <= G, and the steps' share of K: no more than an instance
-// kept whole.
-constexpr std::int64_t saved_share = steps_time_share / 2;
+// the smaller row). They may take more: the time the drop saved, up to
+// the smaller row's (`saved_share`), and give up early on both their tries
+// where the row's growth says they will not finish. Those instances are
+// the ones the steps heaviest first serve: groups of 6 to 11, 200 to 1,200
+// items under 10^6 and 10^7, that they answer in 3 to 60 ms with twice to
+// sixteen times the share, where the share of the given row left them to
+// the smaller full row (15 to 150 ms, and 0.8 s for groups of 9, 1,200
+// items under 10^7); half the time saved left groups of 7, 1,000 and 1,200
+// items under 10^6, and of 11, 400 items under 10^7, there in most runs.
+// An instance that no turn answers still costs at most the smaller full
+// row K and one share of the larger G, or K + (G - K) <= G, and the steps'
+// share of K: no more than an instance kept whole.
+constexpr std::int64_t saved_share = steps_time_share;
 
 std::int64_t total_of(const prepared_instance& prepared, std::int64_t given_work = 0) {
     const row_choice choice = choose_row(prepared);
