@@ -713,8 +713,9 @@ namespace {
 // items under 10^7); half the time saved left groups of 7, 1,000 and 1,200
 // items under 10^6, and of 11, 400 items under 10^7, there in most runs.
 // An instance that no turn answers still costs at most the smaller full
-// row K and one share of the larger G, or K + (G - K) <= G, and the steps'
-// share of K: no more than an instance kept whole.
+// row K and the larger of the turns' share and the steps' share of K (what
+// the turns spend comes out of the steps' share): K + max(G / 16, G - K)
+// <= G + G / 16, no more than an instance kept whole.
 constexpr std::int64_t saved_share = steps_time_share;
 
 std::int64_t total_of(const prepared_instance& prepared, std::int64_t given_work = 0) {
